@@ -5,7 +5,6 @@
 
 #include "engine/aritmetica_p.h"
 #include "engine/contribuicao.h"
-#include "framework/config.h"
 #include "framework/db/query.h"
 #include "framework/funcoes.h"
 #include "framework/regional.h"
@@ -58,7 +57,7 @@ QString TCalculoRentabilidade::contexto() const {
 }
 
 QString TCalculoRentabilidade::empresaConfigurada() const {
-  const QString empresa = dm.ggtRent->Config()->Empresa;
+  const QString empresa = dm.ggtRent.Empresa;
   return empresa.isEmpty() ? cabecTexto("CodEmpresa") : empresa;
 }
 
@@ -237,7 +236,7 @@ QString TCalculoRentabilidade::FDataReceber() {
   // Receivables generated on invoicing fall due from the day of the
   // calculation; this rule wins over the delivery date.
   if (consultas.gerarRecDataFatura() == QLatin1String("S"))
-    resultado = formatDate(toTDateTime(dm.ggtRent->Hoje()));
+    resultado = formatDate(toTDateTime(dm.ggtRent.Hoje));
   return resultado;
 }
 

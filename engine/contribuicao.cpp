@@ -10,6 +10,23 @@ namespace margivo {
 
 using F = TContribuicaoChamada;
 
+// A call's recorded figures are indexed in the order of FigurasItem.
+static_assert(kCamposItem[F::MAquisicao].second == &FigurasItem::MAquisicao &&
+              kCamposItem[F::MValorDaVenda].second == &FigurasItem::MValorDaVenda &&
+              kCamposItem[F::MQtdeVendida].second == &FigurasItem::MQtdeVendida &&
+              kCamposItem[F::MOperacional].second == &FigurasItem::MOperacional &&
+              kCamposItem[F::MCustoParcVd].second == &FigurasItem::MCustoParcVd &&
+              kCamposItem[F::MComissao].second == &FigurasItem::MComissao &&
+              kCamposItem[F::MImpostos].second == &FigurasItem::MImpostos &&
+              kCamposItem[F::MDescontoPV].second == &FigurasItem::MDescontoPV &&
+              kCamposItem[F::MTxEmissaoBoleto].second == &FigurasItem::MTxCondPag &&
+              kCamposItem[F::MOutros].second == &FigurasItem::MOutros &&
+              kCamposItem[F::MCustoTotVd].second == &FigurasItem::MCustoTotVd &&
+              kCamposItem[F::MMargemBrtLcr].second == &FigurasItem::MMargemBrtLcr &&
+              kCamposItem[F::MMargemOpLcr].second == &FigurasItem::MMargemOpLcr &&
+              kCamposItem[F::MPercLucroBrt].second == &FigurasItem::MPercLucroBrt &&
+              kCamposItem[F::MPercLucroOpe].second == &FigurasItem::MPercLucroOpe);
+
 TPercentuaisTotais percentuaisTotaisDoPedido(double totalPedido, double frete,
                                              double vlrAcrescimo) {
   return {totalPedido + frete > 0, totalPedido + frete - vlrAcrescimo};
@@ -24,11 +41,7 @@ void completaFigurasDerivadas(TContribuicaoChamada& c) {
   f[F::MMargemOpLcr] = f[F::MValorDaVenda] - f[F::MCustoTotVd];
 }
 
-void reaplicaNosTotais(const TContribuicaoChamada& c, double& MTotCustoParcVd,
-                       double& MTotValorDaVenda, double& MTotComissao, double& MTotImpostos,
-                       double& MTotDescontoPV, double& MTotTxEmissaoBoleto, double& MTotOutros,
-                       double& MTotCustoTotVd, double& MTotMargemBrtLcr, double& MTotMargemOpLcr,
-                       double& MTotPercLucroBrt, double& MTotPercLucroOpe) {
+void reaplicaNosTotais(const TContribuicaoChamada& c, TotaisRentabilidade& t) {
   const auto& f = c.figuras;
   // Each total takes one addition of the line's unrounded figure, whatever
   // the step that adds it, and is rounded after the call. A total the call
@@ -41,52 +54,46 @@ void reaplicaNosTotais(const TContribuicaoChamada& c, double& MTotCustoParcVd,
     total += valor;
     total = FRound(2, total);
   };
-  Q_UNUSED(MTotComissao);
-  soma(MTotValorDaVenda, f[F::MValorDaVenda]);
-  soma(MTotCustoParcVd, f[F::MCustoParcVd]);
-  soma(MTotImpostos, f[F::MImpostos]);
-  soma(MTotTxEmissaoBoleto, f[F::MTxEmissaoBoleto]);
-  soma(MTotDescontoPV, f[F::MDescontoPV]);
-  soma(MTotOutros, f[F::MOutros]);
-  soma(MTotCustoTotVd, f[F::MCustoTotVd]);
+  soma(t.MTotValorDaVenda, f[F::MValorDaVenda]);
+  soma(t.MTotCustoParcVd, f[F::MCustoParcVd]);
+  soma(t.MTotImpostos, f[F::MImpostos]);
+  soma(t.MTotTxCondPag, f[F::MTxEmissaoBoleto]);
+  soma(t.MTotDescontoPV, f[F::MDescontoPV]);
+  soma(t.MTotOutros, f[F::MOutros]);
+  soma(t.MTotCustoTotVd, f[F::MCustoTotVd]);
   // The total percentages come from the running margins before these are
   // rounded.
-  const double margemBrt = MTotMargemBrtLcr + f[F::MMargemBrtLcr];
-  const double margemOp = MTotMargemOpLcr + f[F::MMargemOpLcr];
+  const double margemBrt = t.MTotMargemBrtLcr + f[F::MMargemBrtLcr];
+  const double margemOp = t.MTotMargemOpLcr + f[F::MMargemOpLcr];
   if (c.percentuaisTotais) {
-    MTotPercLucroBrt = FRound(2, calculo::percentualTotal(margemBrt, c.divisorTotal));
-    MTotPercLucroOpe = FRound(2, calculo::percentualTotal(margemOp, c.divisorTotal));
+    t.MTotPercLucroBrt = FRound(2, calculo::percentualTotal(margemBrt, c.divisorTotal));
+    t.MTotPercLucroOpe = FRound(2, calculo::percentualTotal(margemOp, c.divisorTotal));
   }
-  soma(MTotMargemBrtLcr, f[F::MMargemBrtLcr]);
-  soma(MTotMargemOpLcr, f[F::MMargemOpLcr]);
+  soma(t.MTotMargemBrtLcr, f[F::MMargemBrtLcr]);
+  soma(t.MTotMargemOpLcr, f[F::MMargemOpLcr]);
 }
 
-void figurasDaChamada(const TContribuicaoChamada& c, double& MAquisicao, double& MValorDaVenda,
-                      double& MQtdeVendida, double& MOperacional, double& MCustoParcVd,
-                      double& MComissao, double& MImpostos, double& MDescontoPV,
-                      double& MTxEmissaoBoleto, double& MOutros, double& MCustoTotVd,
-                      double& MMargemBrtLcr, double& MMargemOpLcr, double& MPercLucroBrt,
-                      double& MPercLucroOpe) {
+void figurasDaChamada(const TContribuicaoChamada& c, FigurasItem& r) {
   const auto& f = c.figuras;
   if (c.percentuaisDoItem) {
-    MPercLucroBrt = calculo::percentualDoItem(f[F::MMargemBrtLcr], f[F::MValorDaVenda]);
-    MPercLucroOpe = calculo::percentualDoItem(f[F::MMargemOpLcr], f[F::MValorDaVenda]);
+    r.MPercLucroBrt = calculo::percentualDoItem(f[F::MMargemBrtLcr], f[F::MValorDaVenda]);
+    r.MPercLucroOpe = calculo::percentualDoItem(f[F::MMargemOpLcr], f[F::MValorDaVenda]);
   }
-  MAquisicao = FRound(2, f[F::MAquisicao]);
-  MValorDaVenda = FRound(2, f[F::MValorDaVenda]);
-  MQtdeVendida = FRound(2, f[F::MQtdeVendida]);
-  MOperacional = FRound(2, f[F::MOperacional]);
-  MCustoParcVd = FRound(2, f[F::MCustoParcVd]);
-  MComissao = FRound(2, f[F::MComissao]);
-  MImpostos = FRound(2, f[F::MImpostos]);
-  MDescontoPV = FRound(2, f[F::MDescontoPV]);
-  MTxEmissaoBoleto = FRound(2, f[F::MTxEmissaoBoleto]);
-  MOutros = FRound(2, f[F::MOutros]);
-  MCustoTotVd = FRound(2, f[F::MCustoTotVd]);
-  MMargemBrtLcr = FRound(2, f[F::MMargemBrtLcr]);
-  MMargemOpLcr = FRound(2, f[F::MMargemOpLcr]);
-  MPercLucroBrt = FRound(2, MPercLucroBrt);
-  MPercLucroOpe = FRound(2, MPercLucroOpe);
+  r.MAquisicao = FRound(2, f[F::MAquisicao]);
+  r.MValorDaVenda = FRound(2, f[F::MValorDaVenda]);
+  r.MQtdeVendida = FRound(2, f[F::MQtdeVendida]);
+  r.MOperacional = FRound(2, f[F::MOperacional]);
+  r.MCustoParcVd = FRound(2, f[F::MCustoParcVd]);
+  r.MComissao = FRound(2, f[F::MComissao]);
+  r.MImpostos = FRound(2, f[F::MImpostos]);
+  r.MDescontoPV = FRound(2, f[F::MDescontoPV]);
+  r.MTxCondPag = FRound(2, f[F::MTxEmissaoBoleto]);
+  r.MOutros = FRound(2, f[F::MOutros]);
+  r.MCustoTotVd = FRound(2, f[F::MCustoTotVd]);
+  r.MMargemBrtLcr = FRound(2, f[F::MMargemBrtLcr]);
+  r.MMargemOpLcr = FRound(2, f[F::MMargemOpLcr]);
+  r.MPercLucroBrt = FRound(2, r.MPercLucroBrt);
+  r.MPercLucroOpe = FRound(2, r.MPercLucroOpe);
 }
 
 }  // namespace margivo

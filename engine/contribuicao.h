@@ -12,11 +12,14 @@
 
 #include <array>
 
+#include "engine/figuras.h"
+
 namespace margivo {
 
 struct TContribuicaoChamada {
   // The line's figures as the call computed them, before its rounding step,
-  // in the order of the figure parameters.
+  // in the order of FigurasItem (kCamposItem); MTxEmissaoBoleto is
+  // FigurasItem::MTxCondPag.
   enum Figura {
     MAquisicao,
     MValorDaVenda,
@@ -77,22 +80,13 @@ void completaFigurasDerivadas(TContribuicaoChamada& c);
 // the total percentages, then the rounding of every total. Throws
 // ArithmeticError where the call would have divided by zero (a call that did
 // could not have been recorded).
-void reaplicaNosTotais(const TContribuicaoChamada& c, double& MTotCustoParcVd,
-                       double& MTotValorDaVenda, double& MTotComissao, double& MTotImpostos,
-                       double& MTotDescontoPV, double& MTotTxEmissaoBoleto, double& MTotOutros,
-                       double& MTotCustoTotVd, double& MTotMargemBrtLcr, double& MTotMargemOpLcr,
-                       double& MTotPercLucroBrt, double& MTotPercLucroOpe);
+void reaplicaNosTotais(const TContribuicaoChamada& c, TotaisRentabilidade& totais);
 
-// The line's figures as the call left them, rounded. MPercLucroBrt and
-// MPercLucroOpe come in as the call before left them: a call that did not
-// compute its own keeps them. The line's percentages are computed from its
-// margins and sale value as the call computes them (the recorded ones are not
-// read).
-void figurasDaChamada(const TContribuicaoChamada& c, double& MAquisicao, double& MValorDaVenda,
-                      double& MQtdeVendida, double& MOperacional, double& MCustoParcVd,
-                      double& MComissao, double& MImpostos, double& MDescontoPV,
-                      double& MTxEmissaoBoleto, double& MOutros, double& MCustoTotVd,
-                      double& MMargemBrtLcr, double& MMargemOpLcr, double& MPercLucroBrt,
-                      double& MPercLucroOpe);
+// The line's figures as the call left them, rounded. `figuras` come in as
+// the call before left them: a call that did not compute its own
+// percentages keeps theirs. The line's percentages are computed from its
+// margins and sale value as the call computes them (the recorded ones are
+// not read).
+void figurasDaChamada(const TContribuicaoChamada& c, FigurasItem& figuras);
 
 }  // namespace margivo

@@ -11,8 +11,6 @@
 #include "engine/consultas/consultas_p.h"
 #include "engine/consultas/periodo_p.h"
 #include "engine/contribuicao.h"
-#include "framework/conexao.h"
-#include "framework/config.h"
 #include "framework/funcoes.h"
 #include "framework/regional.h"
 
@@ -52,12 +50,14 @@ TdmRentabilidade::~TdmRentabilidade() = default;
 
 void TdmRentabilidade::DataModuleCreate(void* /*Sender*/) noexcept {}
 
-void TdmRentabilidade::AdicionaGadget(TGadgetRentabilidade* Gadget) noexcept { ggtRent = Gadget; }
+void TdmRentabilidade::AdicionaGadget(TContextoCalculo Gadget) noexcept {
+  ggtRent = std::move(Gadget);
+}
 
 void TdmRentabilidade::AssociaConexoes() {
   // No transaction is given: the queries read in the attachment's current
   // read scope (the refresh's snapshot) or in short ones of their own.
-  Database* banco = ggtRent->Conexao()->getBancoDados();
+  Database* banco = ggtRent.banco;
   for (Query* q : {&qryParaPDV, &qryAuxiliar, &qryTemp, &ParaTlm, &qryAux, &qrySelecaoOrc})
     q->setDatabase(banco);
   ParaTlm.open();
@@ -66,7 +66,7 @@ void TdmRentabilidade::AssociaConexoes() {
 void TdmRentabilidade::usaCacheDeConsultas(bool ativo) { consultas_->ativaCache(ativo); }
 
 void TdmRentabilidade::carregaConsultasDoPeriodo(const SqlCondition& pedidos, TDateTime ultimoDia) {
-  carregaPeriodo(*consultas_, pedidos, ggtRent->Config()->Empresa, ultimoDia);
+  carregaPeriodo(*consultas_, pedidos, ggtRent.Empresa, ultimoDia);
 }
 
 void TdmRentabilidade::contaRegistrosDoPeriodo(std::function<void(const TContagensDoPedido&)> f) {
@@ -88,50 +88,88 @@ void TdmRentabilidade::PCalculaValoresRentabilidade(
     double& MTotTxEmissaoBoleto, double& MTotOutros, double& MTotCustoTotVd,
     double& MTotMargemBrtLcr, double& MTotMargemOpLcr, double& MTotPercLucroBrt,
     double& MTotPercLucroOpe, double MTotTroca) {
+  const EntradaCalculo entrada{
+      VfOrcamentoOuPedido,      VfOpcaoDeCalculo,        VfCustoOp, VfCustoVd, VfCustoFn,
+      std::move(VfVlrParcelas), std::move(VfDtParcelas), MTotTroca};
+  FigurasItem f{MAquisicao,  MValorDaVenda, MQtdeVendida, MOperacional,     MCustoParcVd,
+                MComissao,   MImpostos,     MDescontoPV,  MTxEmissaoBoleto, MOutros,
+                MCustoTotVd, MMargemBrtLcr, MMargemOpLcr, MPercLucroBrt,    MPercLucroOpe};
+  TotaisRentabilidade t{MTotCustoParcVd,  MTotValorDaVenda,    MTotComissao,     MTotImpostos,
+                        MTotDescontoPV,   MTotTxEmissaoBoleto, MTotOutros,       MTotCustoTotVd,
+                        MTotMargemBrtLcr, MTotMargemOpLcr,     MTotPercLucroBrt, MTotPercLucroOpe};
+  // The figures come back also when the call fails: those it assigned keep
+  // their new values.
+  struct Devolve {
+    const FigurasItem& f;
+    const TotaisRentabilidade& t;
+    double* item[15];
+    double* totais[12];
+    ~Devolve() {
+      for (std::size_t i = 0; i < kCamposItem.size(); ++i) *item[i] = f.*kCamposItem[i].second;
+      for (std::size_t i = 0; i < kCamposTotais.size(); ++i)
+        *totais[i] = t.*kCamposTotais[i].second;
+    }
+  } devolve{f,
+            t,
+            {&MAquisicao, &MValorDaVenda, &MQtdeVendida, &MOperacional, &MCustoParcVd, &MComissao,
+             &MImpostos, &MDescontoPV, &MTxEmissaoBoleto, &MOutros, &MCustoTotVd, &MMargemBrtLcr,
+             &MMargemOpLcr, &MPercLucroBrt, &MPercLucroOpe},
+            {&MTotCustoParcVd, &MTotValorDaVenda, &MTotComissao, &MTotImpostos, &MTotDescontoPV,
+             &MTotTxEmissaoBoleto, &MTotOutros, &MTotCustoTotVd, &MTotMargemBrtLcr,
+             &MTotMargemOpLcr, &MTotPercLucroBrt, &MTotPercLucroOpe}};
+  calcula(entrada, qryItem, qryVendasCabec, f, t);
+}
+
+void TdmRentabilidade::calcula(const EntradaCalculo& entrada, const Query& qryItem,
+                               const Query& qryVendasCabec, FigurasItem& f,
+                               TotaisRentabilidade& t) {
+  std::vector<double> VfVlrParcelas = entrada.VfVlrParcelas;
+  std::vector<TDateTime> VfDtParcelas = entrada.VfDtParcelas;
+  const QString& VfOrcamentoOuPedido = entrada.VfOrcamentoOuPedido;
   GaranteSeteParcelas(VfVlrParcelas, VfDtParcelas);
   TCalculoRentabilidade c{.dm = *this,
                           .consultas = *consultas_,
                           .VfOrcamentoOuPedido = VfOrcamentoOuPedido,
-                          .VfOpcaoDeCalculo = VfOpcaoDeCalculo,
-                          .VfCustoOp = VfCustoOp,
-                          .VfCustoVd = VfCustoVd,
-                          .VfCustoFn = VfCustoFn,
+                          .VfOpcaoDeCalculo = entrada.VfOpcaoDeCalculo,
+                          .VfCustoOp = entrada.VfCustoOp,
+                          .VfCustoVd = entrada.VfCustoVd,
+                          .VfCustoFn = entrada.VfCustoFn,
                           .VfVlrParcelas = std::move(VfVlrParcelas),
                           .VfDtParcelas = std::move(VfDtParcelas),
                           .qryItem = qryItem,
                           .qryVendasCabec = qryVendasCabec,
-                          .MAquisicao = MAquisicao,
-                          .MValorDaVenda = MValorDaVenda,
-                          .MQtdeVendida = MQtdeVendida,
-                          .MOperacional = MOperacional,
-                          .MCustoParcVd = MCustoParcVd,
-                          .MComissao = MComissao,
-                          .MImpostos = MImpostos,
-                          .MDescontoPV = MDescontoPV,
-                          .MTxEmissaoBoleto = MTxEmissaoBoleto,
-                          .MOutros = MOutros,
-                          .MCustoTotVd = MCustoTotVd,
-                          .MMargemBrtLcr = MMargemBrtLcr,
-                          .MMargemOpLcr = MMargemOpLcr,
-                          .MPercLucroBrt = MPercLucroBrt,
-                          .MPercLucroOpe = MPercLucroOpe,
-                          .MTotCustoParcVd = MTotCustoParcVd,
-                          .MTotValorDaVenda = MTotValorDaVenda,
-                          .MTotComissao = MTotComissao,
-                          .MTotImpostos = MTotImpostos,
-                          .MTotDescontoPV = MTotDescontoPV,
-                          .MTotTxEmissaoBoleto = MTotTxEmissaoBoleto,
-                          .MTotOutros = MTotOutros,
-                          .MTotCustoTotVd = MTotCustoTotVd,
-                          .MTotMargemBrtLcr = MTotMargemBrtLcr,
-                          .MTotMargemOpLcr = MTotMargemOpLcr,
-                          .MTotPercLucroBrt = MTotPercLucroBrt,
-                          .MTotPercLucroOpe = MTotPercLucroOpe,
-                          .MTotTroca = MTotTroca};
+                          .MAquisicao = f.MAquisicao,
+                          .MValorDaVenda = f.MValorDaVenda,
+                          .MQtdeVendida = f.MQtdeVendida,
+                          .MOperacional = f.MOperacional,
+                          .MCustoParcVd = f.MCustoParcVd,
+                          .MComissao = f.MComissao,
+                          .MImpostos = f.MImpostos,
+                          .MDescontoPV = f.MDescontoPV,
+                          .MTxEmissaoBoleto = f.MTxCondPag,
+                          .MOutros = f.MOutros,
+                          .MCustoTotVd = f.MCustoTotVd,
+                          .MMargemBrtLcr = f.MMargemBrtLcr,
+                          .MMargemOpLcr = f.MMargemOpLcr,
+                          .MPercLucroBrt = f.MPercLucroBrt,
+                          .MPercLucroOpe = f.MPercLucroOpe,
+                          .MTotCustoParcVd = t.MTotCustoParcVd,
+                          .MTotValorDaVenda = t.MTotValorDaVenda,
+                          .MTotComissao = t.MTotComissao,
+                          .MTotImpostos = t.MTotImpostos,
+                          .MTotDescontoPV = t.MTotDescontoPV,
+                          .MTotTxEmissaoBoleto = t.MTotTxCondPag,
+                          .MTotOutros = t.MTotOutros,
+                          .MTotCustoTotVd = t.MTotCustoTotVd,
+                          .MTotMargemBrtLcr = t.MTotMargemBrtLcr,
+                          .MTotMargemOpLcr = t.MTotMargemOpLcr,
+                          .MTotPercLucroBrt = t.MTotPercLucroBrt,
+                          .MTotPercLucroOpe = t.MTotPercLucroOpe,
+                          .MTotTroca = entrada.MTotTroca};
   // Entry: the acquisition cost is not cleared.
   c.MCustoOpProd = 0;
-  MValorDaVenda = 0;
-  MQtdeVendida = 0;
+  f.MValorDaVenda = 0;
+  f.MQtdeVendida = 0;
   try {
     if (VfOrcamentoOuPedido == QLatin1String("Orc"))
       c.calculaOrcamento();
@@ -139,9 +177,7 @@ void TdmRentabilidade::PCalculaValoresRentabilidade(
       c.calculaPedido();
     if (contribuicao_ != nullptr && VfOrcamentoOuPedido == QLatin1String("Ped")) {
       TContribuicaoChamada& r = *contribuicao_;
-      r.figuras = {MAquisicao,  MValorDaVenda, MQtdeVendida, MOperacional,     MCustoParcVd,
-                   MComissao,   MImpostos,     MDescontoPV,  MTxEmissaoBoleto, MOutros,
-                   MCustoTotVd, MMargemBrtLcr, MMargemOpLcr, MPercLucroBrt,    MPercLucroOpe};
+      for (std::size_t i = 0; i < kCamposItem.size(); ++i) r.figuras[i] = f.*kCamposItem[i].second;
       r.percentuaisDoItem = c.percentuaisDoItem;
       r.percentuaisTotais = c.percentuaisTotais;
       r.divisorTotal = c.divisorTotal;
@@ -170,7 +206,7 @@ double TdmRentabilidade::FPrecoCusto(const QString& VfCodEmpresa, const QString&
   using Preco = TConsultasRentabilidade::PrecoMovimento;
   TConsultasRentabilidade& c = *consultas_;
   // Made only when a look-up has to run a statement.
-  TQueryPreguicosa QAux(ggtRent->Conexao()->getBancoDados());
+  TQueryPreguicosa QAux(ggtRent.banco);
   // The policy is read for every item: a change applies from the next one.
   const int MTipoCusto = c.tipoCusto(QAux);
   // The day-of-sale policies take the figure recorded with the last movement

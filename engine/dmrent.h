@@ -1,8 +1,8 @@
 // TdmRentabilidade: the profitability calculation engine.
 //
 // One data module serves one refresh of the gadget: it owns the engine's
-// queries and two working amounts, and reaches the database connection, the
-// settings and "today" through the gadget it serves (ggtRent). For every line
+// queries and two working amounts, and is handed what it needs of the
+// refresh it serves (ggtRent): the attachment, the branch and "today". For every line
 // of a sales document the gadget calls PCalculaValoresRentabilidade, which
 // fills the line's figures and adds them into the gadget's running totals.
 //
@@ -27,7 +27,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/ligacaogadget.h"
+#include "engine/contexto.h"
+#include "engine/figuras.h"
 #include "framework/datetime.h"
 #include "framework/db/query.h"
 
@@ -97,12 +98,12 @@ class TdmRentabilidade {
 
   // The module's creation handler; it does nothing.
   void DataModuleCreate(void* Sender = nullptr) noexcept;
-  // Stores the gadget this module serves. Borrowed; REQUIRES: it outlives the
-  // module.
-  void AdicionaGadget(TGadgetRentabilidade* Gadget) noexcept;
-  // Binds the six queries to the gadget's connection (no explicit
+  // Stores what the refresh this module serves hands it. REQUIRES: its
+  // attachment outlives the module.
+  void AdicionaGadget(TContextoCalculo Gadget) noexcept;
+  // Binds the six queries to the context's attachment (no explicit
   // transaction) and opens ParaTlm. REQUIRES: AdicionaGadget was called and
-  // the connection is attached. Throws DatabaseError (e.g. no PARATLM table).
+  // the attachment is attached. Throws DatabaseError (e.g. no PARATLM table).
   void AssociaConexoes();
 
   // Answers repeated look-ups of the calculation from memory (each distinct
@@ -119,7 +120,7 @@ class TdmRentabilidade {
   // orders. `pedidos` is a condition on the order header PEDIDOC, without an
   // alias, and selects at least the orders the refresh calculates; none of
   // them is dated after `ultimoDia`. The tables are read for the gadget's
-  // configured branch (Config()->Empresa; empty: every branch). Each answer
+  // configured branch (ggtRent.Empresa; empty: every branch). Each answer
   // is the one the look-up's own statement gives in the same snapshot; a
   // look-up the statements cannot answer exactly (e.g. a key with two rows
   // where the look-up reads the first) still runs its own statement when
@@ -144,6 +145,19 @@ class TdmRentabilidade {
   // where `f` is kept, so turning it off forgets `f`.
   void contaRegistrosDoPeriodo(std::function<void(const TContagensDoPedido&)> f);
 
+  // The profitability of one line of a sales document, on values: `entrada`
+  // says which document and option, with the caller's percentages and
+  // installments; `figuras` come in as the line calculated before left them
+  // and leave as this line's; `totais` are added to (never cleared here).
+  // The rest is as PCalculaValoresRentabilidade below, whose figures are
+  // these by another name. On failure throws CalculationError; figures
+  // already assigned keep their new values.
+  void calcula(const EntradaCalculo& entrada, const Query& qryItem, const Query& qryVendasCabec,
+               FigurasItem& figuras, TotaisRentabilidade& totais);
+
+  // The same call in the ERP's form, one parameter per figure (the figure
+  // names of engine/figuras.h; MTxEmissaoBoleto and MTotTxEmissaoBoleto are
+  // MTxCondPag and MTotTxCondPag).
   // The profitability of one line of a sales document.
   //   VfOrcamentoOuPedido: "Ped" (sales order), "Orc" (quote: qryVendasCabec
   //     stands on the quote's OrcCabe row, qryItem on its item row with
@@ -259,8 +273,8 @@ class TdmRentabilidade {
   Query qryAux;         // the order's agreement documents or ParcPedC row
   Query qrySelecaoOrc;  // "Select * From OrcCabe" / "Where CodOrc = :CodOrc" / ...
 
-  // The gadget this module serves; borrowed.
-  TGadgetRentabilidade* ggtRent = nullptr;
+  // What the refresh this module serves handed it.
+  TContextoCalculo ggtRent;
   // Retention fee of the payment term priced last.
   double MVlrTxRentencao = 0;
   // Present-value cost accumulated by the payment-terms steps, in money.

@@ -16,10 +16,11 @@
 #include "framework/db/database.h"
 #include "framework/gui/imagensicones.h"
 #include "framework/gui/mensagens.h"
-#include "gadget/atualizacao.h"
-#include "gadget/errosatualizacao.h"
+#include "gadget/dados/atualizacao.h"
+#include "gadget/dados/errosatualizacao.h"
+#include "gadget/dados/figuraspainel.h"
+#include "gadget/dados/incremental.h"
 #include "gadget/identidade.h"
-#include "gadget/incremental.h"
 
 namespace margivo {
 namespace {
@@ -35,21 +36,6 @@ const QColor kHaloLinhas = Argb(0xFFE5E5E5);
 // a refresh that failed since.
 constexpr double kOpacidadeMinimaLinhas = 1.0;
 constexpr double kOpacidadeFigurasAntigas = 0.45;
-
-// What each figure is, for its title's and its value's tooltip, in the
-// order of the value labels.
-constexpr const char* kExplicacoes[8] = {
-    "Venda: valor líquido dos pedidos do período, já com os descontos, em reais.",
-    "Custo: custo total das vendas do período (aquisição, comissões, impostos, custo do prazo "
-    "de pagamento e tarifas), em reais.",
-    "Aquisição: custo de aquisição das mercadorias vendidas, em percentual da venda.",
-    "Custo de venda: os demais custos da venda (comissões, impostos, prazo de pagamento e "
-    "tarifas), em percentual da venda.",
-    "Margem bruta: a venda menos o custo de aquisição das mercadorias, em reais.",
-    "Margem operacional: a venda menos o custo total da venda, em reais.",
-    "Rentabilidade bruta: a margem bruta em percentual da venda.",
-    "Rentabilidade operacional: a margem operacional em percentual da venda.",
-};
 
 // "às 14:32" for today, "em 13/02 às 14:32" for another day.
 QString quando(const QDateTime& momento) {
@@ -235,7 +221,7 @@ TRentabilidade::TRentabilidade(TFormTransparente* AOwner) : TGadgetSimples(AOwne
   TLabel* const titulos[] = {lblTitVendaFat, lblTitCustoFat, lblTitAquisCusto, lblTitVendaCusto,
                              lblTitMrgBruta, lblTitMrgOper,  lblTitRtbBruta,   lblTitRtbOper};
   for (size_t i = 0; i < std::size(titulos); ++i)
-    titulos[i]->setHint(QString::fromUtf8(kExplicacoes[i]));
+    titulos[i]->setHint(QString::fromUtf8(kFigurasPainel[i].explicacao));
 
   // When the figures were read: small, beside the title, before the logo.
   lblAtualizado = rotulo(rtgPrincipal, "lblAtualizado", kEstiloTitulo);
@@ -398,7 +384,7 @@ void TRentabilidade::estadoAtualizacaoMudou() {
   const auto valores = rotulosDeValor();
   for (size_t i = 0; i < valores.size(); ++i) {
     valores[i]->setOpacity(estado.falhou ? kOpacidadeFigurasAntigas : 1.0);
-    const QString explicacao = QString::fromUtf8(kExplicacoes[i]);
+    const QString explicacao = QString::fromUtf8(kFigurasPainel[i].explicacao);
     valores[i]->setHint(estado.falhou ? explicacao + QStringLiteral("\n\n") + nota : explicacao);
   }
 }
@@ -406,18 +392,9 @@ void TRentabilidade::estadoAtualizacaoMudou() {
 void TRentabilidade::aplicaResultado(const ResultadoAtualizacao& resultado) {
   if (resultado.lblNomeFilial) lblNomeFilial->setText(*resultado.lblNomeFilial);
   if (resultado.lblPeriodo) lblPeriodo->setText(*resultado.lblPeriodo);
-  const std::pair<std::optional<QString> ResultadoAtualizacao::*, TLabel*> figuras[] = {
-      {&ResultadoAtualizacao::lblValorVendaFat, lblValorVendaFat},
-      {&ResultadoAtualizacao::lblValorCustoFat, lblValorCustoFat},
-      {&ResultadoAtualizacao::lblValorAquisCusto, lblValorAquisCusto},
-      {&ResultadoAtualizacao::lblValorVendaCusto, lblValorVendaCusto},
-      {&ResultadoAtualizacao::lblValorMrgBruta, lblValorMrgBruta},
-      {&ResultadoAtualizacao::lblValorMrgOper, lblValorMrgOper},
-      {&ResultadoAtualizacao::lblValorRtbBruta, lblValorRtbBruta},
-      {&ResultadoAtualizacao::lblValorRtbOper, lblValorRtbOper},
-  };
-  for (const auto& [texto, rotulo] : figuras)
-    if (resultado.*texto) rotulo->setText(*(resultado.*texto));
+  const auto valores = rotulosDeValor();
+  for (size_t i = 0; i < valores.size(); ++i)
+    if (const auto& texto = resultado.*kFigurasPainel[i].texto) valores[i]->setText(*texto);
 }
 
 void TRentabilidade::RConfClick(QObject*) {

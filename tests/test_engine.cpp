@@ -306,7 +306,7 @@ TEST(OrderPathErrors, DatabaseErrorNamesOrderProductAndStep) {
 TEST(DataModule, MissingParaTlmFailsTheSetUp) {
   AmbienteEngine amb("DROP TABLE PARATLM;");
   TdmRentabilidade dm;
-  dm.AdicionaGadget(&amb);
+  dm.AdicionaGadget(amb.contexto());
   EXPECT_THROW(dm.AssociaConexoes(), DatabaseError);
 }
 

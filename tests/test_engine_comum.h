@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/contexto.h"
 #include "engine/dmrent.h"
-#include "engine/ligacaogadget.h"
 #include "framework/conexao.h"
 #include "framework/config.h"
 #include "framework/db/database.h"
@@ -32,10 +32,10 @@ inline const char* kParametrosBase =
     "INSERT INTO PARATLM (GERARRECDATAENTREGA, GERARRECDATAFATURA) VALUES ('N', 'N');"
     "INSERT INTO PARARENTABILIDADE (TIPOCUSTO, TIPOCOMISSAO) VALUES (1, '1');";
 
-// A sample database holding kParametrosBase plus `fixture`, and the gadget
-// link the engine reaches it through: its own connection (embedded engine),
-// settings with Empresa "01" and a fixed "today".
-class AmbienteEngine : public TGadgetRentabilidade {
+// A sample database holding kParametrosBase plus `fixture`, and what the
+// engine is handed to reach it: its own connection (embedded engine), branch
+// "01" and a fixed "today".
+class AmbienteEngine {
  public:
   explicit AmbienteEngine(const QString& fixture = QString())
       : db_(QString::fromLatin1(kParametrosBase) + fixture) {
@@ -53,18 +53,17 @@ class AmbienteEngine : public TGadgetRentabilidade {
     }
   }
 
-  TConexao* Conexao() const override { return &conexao_; }
-  TConfig* Config() const override { return &config_; }
-  QDate Hoje() const override { return hoje_; }
+  TContextoCalculo contexto() { return {&banco(), config_.Empresa, hoje_}; }
 
   void setHoje(const QDate& dia) { hoje_ = dia; }
+  void setEmpresa(const QString& empresa) { config_.Empresa = empresa; }
   TestDatabase& db() { return db_; }
   Database& banco() { return *conexao_.getBancoDados(); }
 
   // A fresh data module linked to this gadget, as a refresh makes it.
   std::unique_ptr<TdmRentabilidade> novoModulo() {
     auto dm = std::make_unique<TdmRentabilidade>();
-    dm->AdicionaGadget(this);
+    dm->AdicionaGadget(contexto());
     dm->AssociaConexoes();
     return dm;
   }

@@ -134,7 +134,7 @@ TEST(PaymentTerms, PreDatedChequesAreCostedFromTheOrderDate) {
   {
     // Without a configured branch the order's own branch keys the cheques.
     AmbienteEngine amb(fixture);
-    amb.Config()->Empresa.clear();
+    amb.setEmpresa(QString());
     EXPECT_NEAR(CalculaPedido(amb, "420").custo, esperado, 1e-9);
   }
 }

@@ -8,7 +8,7 @@
 
 #include "framework/config.h"
 #include "framework/regional.h"
-#include "gadget/periodo.h"
+#include "gadget/dados/periodo.h"
 
 namespace margivo {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "framework/db/query.h"
 #include "framework/regional.h"
-#include "gadget/itenspedidos.h"
+#include "gadget/dados/itenspedidos.h"
 #include "tests/support/testdb.h"
 #include "tests/test_refresh_pedidos.h"
 

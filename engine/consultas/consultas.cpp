@@ -3,7 +3,6 @@
 #include "engine/consultas/consultas_p.h"
 
 #include "engine/dmrent.h"
-#include "framework/conexao.h"
 #include "framework/db/query.h"
 
 namespace margivo {
@@ -31,7 +30,7 @@ void TConsultasRentabilidade::ativaCache(bool ativo) {
     cache_ = std::make_unique<TCacheConsultas>();
 }
 
-Database* TConsultasRentabilidade::banco() const { return dm_.ggtRent->Conexao()->getBancoDados(); }
+Database* TConsultasRentabilidade::banco() const { return dm_.ggtRent.banco; }
 
 void TConsultasRentabilidade::esqueceCondPag() noexcept { dm_.condPagAberta_.reset(); }
 

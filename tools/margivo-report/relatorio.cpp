@@ -20,10 +20,10 @@
 #include "framework/db/query.h"
 #include "framework/inifile.h"
 #include "framework/regional.h"
-#include "gadget/atualizacao.h"
+#include "gadget/dados/atualizacao.h"
+#include "gadget/dados/itenspedidos.h"
+#include "gadget/dados/periodo.h"
 #include "gadget/identidade.h"
-#include "gadget/itenspedidos.h"
-#include "gadget/periodo.h"
 #include "tools/margivo-report/saida.h"
 
 namespace margivo::relatorio {

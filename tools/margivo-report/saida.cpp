@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "framework/regional.h"
-#include "gadget/atualizacao.h"
+#include "gadget/dados/figuraspainel.h"
 
 namespace margivo::relatorio {
 

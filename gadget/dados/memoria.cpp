@@ -1,4 +1,4 @@
-#include "gadget/memoria.h"
+#include "gadget/dados/memoria.h"
 
 #include <QHash>
 #include <QMultiHash>
@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "framework/db/query.h"
-#include "gadget/atualizacao.h"
 
 namespace margivo {
 
@@ -679,22 +678,14 @@ void TMemoriaAtualizacao::reaplica(TotaisRentabilidade& t, FigurasItem& f, int& 
   linhas = chamadasProduto = static_cast<int>(linhas_.size());
   chamadasFrete = static_cast<int>(ordemFretes.size());
 
-  const auto figuras = [&](const TContribuicaoChamada& c) {
-    figurasDaChamada(c, f.MAquisicao, f.MValorDaVenda, f.MQtdeVendida, f.MOperacional,
-                     f.MCustoParcVd, f.MComissao, f.MImpostos, f.MDescontoPV, f.MTxCondPag,
-                     f.MOutros, f.MCustoTotVd, f.MMargemBrtLcr, f.MMargemOpLcr, f.MPercLucroBrt,
-                     f.MPercLucroOpe);
-  };
+  const auto figuras = [&](const TContribuicaoChamada& c) { figurasDaChamada(c, f); };
   // The line's own percentages carry over from the last call that computed
   // them: without the list, only that call and the last one are turned into
   // figures.
   std::optional<TContribuicaoChamada> ultima, ultimaComPercentuais;
   const auto aplica = [&](const TContribuicaoChamada& c, std::uint32_t pedido,
                           std::uint32_t produto, bool frete) {
-    reaplicaNosTotais(c, t.MTotCustoParcVd, t.MTotValorDaVenda, t.MTotComissao, t.MTotImpostos,
-                      t.MTotDescontoPV, t.MTotTxCondPag, t.MTotOutros, t.MTotCustoTotVd,
-                      t.MTotMargemBrtLcr, t.MTotMargemOpLcr, t.MTotPercLucroBrt,
-                      t.MTotPercLucroOpe);
+    reaplicaNosTotais(c, t);
     if (itens != nullptr) {
       figuras(c);
       const Pedido& p = pedidos_[pedido];

@@ -21,50 +21,40 @@
 //  - anything fails on the way: the whole period is then read in the same
 //    snapshot, so its figures, or its error, are those of a full refresh.
 //
+// It is one of the two ways a refresh reads its period (TLeituraPeriodo),
+// and records the other one, the whole period's reading, for the next
+// refresh (TRegistroLeitura).
+//
 // A memory is not kept at all while it does not pay (compensa): the look at
 // what changed scans the order tables' recent records whatever the period,
 // so a short period over a long history (a day of a busy year) reads faster
 // whole, through its indexes, than from memory.
 #pragma once
 
-#include <QDate>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 #include <atomic>
-#include <memory>
-#include <vector>
+#include <map>
+#include <optional>
 
 #include "engine/contribuicao.h"
-#include "framework/datetime.h"
-#include "gadget/alteracoes.h"
-#include "gadget/atualizacao.h"
-#include "gadget/memoria.h"
+#include "gadget/dados/alteracoes.h"
+#include "gadget/dados/leituracompleta.h"
+#include "gadget/dados/memoria.h"
 
 namespace margivo {
 
-class Database;
-class Query;
-class TdmRentabilidade;
-
-class TAtualizacaoIncremental {
+class TAtualizacaoIncremental final : public TLeituraPeriodo, public TRegistroLeitura {
  public:
   // What a memory was made for: a refresh that differs in any of these
   // reads the whole period.
-  struct Chave {
-    QString banco, usuario;
-    QString Empresa, MostraPedidos;
-    QDate Data1, Data2, hoje;
-    double MCustoOp = 0, MCustoVd = 0, MCustoFn = 0;
-    std::vector<double> VlrParcelas;
-    std::vector<TDateTime> DtParcelas;
-    bool guardarItens = false;
-    bool operator==(const Chave&) const = default;
-  };
+  using Chave = ChaveLeitura;
   // How long a memory serves before the whole period is read again.
   static constexpr qint64 kValidadeMs = 60 * 60 * 1000;
 
   TAtualizacaoIncremental();
-  ~TAtualizacaoIncremental();
+  ~TAtualizacaoIncremental() override;
   TAtualizacaoIncremental(const TAtualizacaoIncremental&) = delete;
   TAtualizacaoIncremental& operator=(const TAtualizacaoIncremental&) = delete;
 
@@ -72,50 +62,49 @@ class TAtualizacaoIncremental {
   // find, reading the database, that the whole period is to be read).
   bool podeServir(const Chave& chave) const;
 
-  // --- A refresh that reads the whole period records it.
+  // --- The refresh from memory (TLeituraPeriodo).
 
-  // Forgets the memory and makes `dm`'s calls record into it; with
+  // Gives the period's figures from memory and the orders changed since the
+  // previous refresh, in a snapshot of its own. False when the whole period
+  // is to be read instead (see the top): nothing is then written, and the
+  // memory is dropped when it cannot serve again. Whatever fails on the way
+  // makes it false too (the whole period's reading then gives its figures,
+  // or its error); only the progress callback's exception and the end of
+  // the snapshot pass through.
+  bool le(const PedidoLeitura& pedido, FigurasItem& figuras,
+          ResultadoAtualizacao& resultado) override;
+
+  // --- A refresh that reads the whole period records it (TRegistroLeitura).
+
+  // Starts reading, on an attachment and a thread of their own, what the
+  // next refresh compares with; false (and the memory dropped) when that
+  // attachment cannot be made.
+  bool preparaRegistro(const PedidoLeitura& pedido) override;
+  // Forgets the memory and makes `dm`'s calls record into it, with the
+  // record counts per order its period look-ups find; with
   // `figurasCompletas` every call keeps all its figures (the refresh lists
   // them).
-  void iniciaRegistro(TdmRentabilidade& dm, bool figurasCompletas);
-  // The observer that reads each order-items row as it is fetched, for the
-  // query whose product calls are recorded (TMemoriaAtualizacao::observaLinhas).
-  Query::RowObserver observaLinhas();
-  // After each call of the refresh, on the row it was made on.
-  void registraProduto(const Query& qry);
-  void registraFrete(const Query& qry);
+  void iniciaRegistro(TdmRentabilidade& dm, bool figurasCompletas) override;
+  Query::RowObserver observaLinhas() override { return memoria_.observaLinhas(); }
+  void aoAbrirItens() override;
+  void registraProduto(const Query& qry) override { memoria_.registraProduto(qry, contribuicao_); }
+  void registraFrete(const Query& qry) override { memoria_.registraFrete(qry, contribuicao_); }
+  // Checks the memory and keeps it, for refreshes with `chave`, with what
+  // the next refresh compares with. A memory that cannot serve, or a base
+  // that could not be read, is dropped.
+  void concluiRegistro(const ChaveLeitura& chave, const FigurasItem& figuras,
+                       const ResultadoAtualizacao& resultado) override;
+
   // The tables whose records the refresh counts per key itself (from its
   // period look-ups), for TMonitorAlteracoes::LeituraParalela.
   static QSet<QString> tabelasContadasAParte();
-  // Before `dm` reads the period's look-ups: takes the record counts per
-  // order they find. REQUIRES: dm's cache of look-ups is on.
-  void registraContagens(TdmRentabilidade& dm);
-  // After the last call: checks the memory and keeps it, for refreshes with
-  // `chave`, with what the next refresh compares with, as `base` read it
-  // (started before this refresh's snapshot). A memory that cannot serve, or
-  // a base that could not be read, is dropped.
-  // `gadget` and `resultado` are as the refresh left them.
-  void concluiRegistro(const Chave& chave, TMonitorAlteracoes::LeituraParalela& base,
-                       const TAtualizacaoRentabilidade& gadget,
-                       const ResultadoAtualizacao& resultado);
 
-  // Drops the memory: the next refresh reads the whole period.
+  // Drops the memory (and a base being read): the next refresh reads the
+  // whole period.
   void esquece() noexcept;
   // The same, from any thread, also while a refresh uses the memory: the
   // next refresh reads the whole period (after a save of the settings).
   void pedeLeituraCompleta() noexcept { leituraCompleta_ = true; }
-
-  // --- The refresh from memory.
-
-  // Fills `resultado` (rows, calls, totals and, with chave.guardarItens,
-  // the items) and the gadget's figures and totals from memory and the
-  // orders changed since the previous refresh, in the attachment's current
-  // snapshot. False when the whole period is to be read instead (see the
-  // top); the memory is then dropped when it cannot serve again. Throws
-  // DatabaseError, CalculationError or TOrdemDesconhecida when a step fails:
-  // the caller drops the memory and reads the whole period.
-  bool atualiza(TAtualizacaoRentabilidade& gadget, Database& banco, const Chave& chave,
-                ResultadoAtualizacao& resultado);
 
   // --- Whether a memory pays.
 
@@ -148,10 +137,20 @@ class TAtualizacaoIncremental {
   std::size_t bytes() const noexcept;
 
  private:
-  // The engine call on the current row of `qry`, into `contribuicao_`,
-  // without touching the gadget's figures.
-  void calcula(TAtualizacaoRentabilidade& gadget, TdmRentabilidade& dm, const Query& qry,
-               const QString& opcao);
+  // The refresh from memory inside le()'s snapshot. Throws DatabaseError,
+  // CalculationError or TOrdemDesconhecida when a step fails.
+  bool atualiza(const PedidoLeitura& pedido, FigurasItem& figuras, ResultadoAtualizacao& resultado);
+  // Re-reads the orders `velhos` of the memory and the new keys `aLer`,
+  // then makes the freight calls of their CODPEDIDOs again.
+  void substitui(const PedidoLeitura& pedido, TdmRentabilidade& dm,
+                 std::vector<std::uint32_t> velhos, std::vector<QStringList> aLer);
+  // The memory's orders to read again among the changed keys, and the keys
+  // that name no order of the memory.
+  void separaAlterados(const std::vector<QStringList>& chaves,
+                       std::vector<std::uint32_t>& daMemoria,
+                       std::vector<QStringList>& novos) const;
+  // Forgets the memory, leaving a base being read as it is.
+  void limpa() noexcept;
 
   // What the refresh from memory left, to give again when nothing changed:
   // the totals, counts and the figures of the last call, which do not
@@ -167,6 +166,8 @@ class TAtualizacaoIncremental {
 
   TMemoriaAtualizacao memoria_;
   TMonitorAlteracoes monitor_;
+  // The base being read beside a recorded refresh, until it concludes.
+  std::optional<TMonitorAlteracoes::LeituraParalela> base_;
   std::map<QString, TMonitorAlteracoes::Contagens> contagens_;
   TContribuicaoChamada contribuicao_;
   Chave chave_;

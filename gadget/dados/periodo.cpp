@@ -1,4 +1,4 @@
-#include "gadget/periodo.h"
+#include "gadget/dados/periodo.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "gadget/alteracoes.h"
+#include "gadget/dados/alteracoes.h"
 
 #include <QHash>
 #include <QMultiHash>
@@ -14,8 +14,8 @@
 
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "gadget/memoria.h"
-#include "gadget/selecaopedidos.h"
+#include "gadget/dados/memoria.h"
+#include "gadget/dados/selecaopedidos.h"
 
 namespace margivo {
 

@@ -46,10 +46,6 @@
 
 namespace margivo {
 
-struct FigurasItem;
-struct ItemCalculado;
-struct TotaisRentabilidade;
-
 // Two order-items rows that cannot be ordered as the database orders them.
 class TOrdemDesconhecida : public std::runtime_error {
  public:

@@ -1,4 +1,4 @@
-#include "gadget/selecaopedidos.h"
+#include "gadget/dados/selecaopedidos.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "gadget/errosatualizacao.h"
+#include "gadget/dados/errosatualizacao.h"
 
 #include <QRegularExpression>
 #include <optional>

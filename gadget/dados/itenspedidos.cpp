@@ -1,9 +1,9 @@
-#include "gadget/itenspedidos.h"
+#include "gadget/dados/itenspedidos.h"
 
 #include <QStringList>
 
 #include "framework/db/query.h"
-#include "gadget/selecaopedidos.h"
+#include "gadget/dados/selecaopedidos.h"
 
 namespace margivo {
 
