@@ -126,6 +126,17 @@ double FRound(int VFCasasDecimais, double VFNumero) {
   return rounded.negative ? -result : result;
 }
 
+QStringView semBrancosFinais(QStringView texto) {
+  qsizetype n = texto.size();
+  while (n > 0 && texto.at(n - 1) == u' ') --n;
+  return texto.first(n);
+}
+
+QString semBrancosFinais(const QString& texto) {
+  const QStringView r = semBrancosFinais(QStringView(texto));
+  return r.size() == texto.size() ? texto : r.toString();
+}
+
 QString Space(int VFTamanho) {
   return VFTamanho > 0 ? QString(VFTamanho, QLatin1Char(' ')) : QString();
 }

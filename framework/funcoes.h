@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace margivo {
 
@@ -11,6 +12,11 @@ namespace margivo {
 // So 2.5 -> 3, -2.5 -> -3, 0.125 -> 0.13, and 2.675 -> 2.67 (its double lies
 // below the tie). A count of 0 or less rounds to a whole number.
 double FRound(int VFCasasDecimais, double VFNumero);
+
+// A code as the database compares it - texts compare as if padded with
+// blanks - without its trailing blanks: "01  " and "01" are one branch.
+QStringView semBrancosFinais(QStringView texto);
+QString semBrancosFinais(const QString& texto);
 
 // VFTamanho blanks; empty for 0 or less.
 QString Space(int VFTamanho);

@@ -14,12 +14,6 @@ QString canonico(const QString& texto) {
 
 }  // namespace
 
-QString semBrancosFinais(const QString& texto) {
-  qsizetype n = texto.size();
-  while (n > 0 && texto.at(n - 1) == u' ') --n;
-  return n == texto.size() ? texto : texto.left(n);
-}
-
 TChave semBrancosFinais(const TChave& chave) {
   return {semBrancosFinais(chave.a), semBrancosFinais(chave.b), semBrancosFinais(chave.c)};
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "framework/funcoes.h"
+
 namespace margivo {
 
 // The key of a look-up: its arguments, up to three texts (unused ones
@@ -25,9 +27,7 @@ inline size_t qHash(const TChave& k, size_t seed = 0) noexcept {
 
 // The database compares codes ignoring trailing blanks and, under a
 // case-insensitive collation, letter case. These give a code as it may be
-// compared.
-// `texto` without its trailing blanks (shared, not copied, when it has none).
-QString semBrancosFinais(const QString& texto);
+// compared (a text: framework/funcoes.h).
 TChave semBrancosFinais(const TChave& chave);
 // Whether every character is plain ASCII (a collation may compare the others
 // loosely, accents included).

@@ -269,6 +269,10 @@ void Database::setReusesStatements(bool reuse) noexcept {
   if (!reuse) impl_->statements.clear();
 }
 
+void Database::setStatementObserver(std::function<void(const QString& sql)> observer) {
+  impl_->statementObserver = std::move(observer);
+}
+
 bool Database::reusesStatements() const noexcept { return impl_->reusesStatements; }
 
 }  // namespace margivo

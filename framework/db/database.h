@@ -28,6 +28,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -158,6 +159,11 @@ class Database {
   // cursor when it closes).
   void setReusesStatements(bool reuse) noexcept;
   bool reusesStatements() const noexcept;
+
+  // Calls `observer` with the text of every statement a query on this
+  // attachment runs, before it runs, on the owning thread (empty: none).
+  // For checks of what a piece of work reads.
+  void setStatementObserver(std::function<void(const QString& sql)> observer);
 
   DatabaseStats stats() const noexcept;
   detail::DatabaseImpl* impl() const noexcept { return impl_.get(); }

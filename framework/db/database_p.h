@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -40,6 +41,9 @@ struct DatabaseImpl {
   // Prepared statements kept by text (see Database::setReusesStatements).
   bool reusesStatements = true;
   StatementCache statements;
+  // Told the text of every statement a query runs (Database::
+  // setStatementObserver).
+  std::function<void(const QString&)> statementObserver;
 
   // The statement for `sql` (final text, parameters as '?'): the cached one,
   // or one prepared now in `transaction` (and cached when statements are

@@ -55,6 +55,7 @@ void QueryImpl::run(bool wantRows, bool stream) {
     tra = own.transaction;
   }
 
+  if (db.statementObserver) db.statementObserver(p.text);
   // Held until the run ends: without reuse, letting it go frees it.
   const std::shared_ptr<PreparedStatement> prepared = db.prepare(tra, p.sql, p.text);
   PreparedStatement& statement = *prepared;

@@ -10,6 +10,7 @@
 #include "engine/dmrent.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
+#include "framework/funcoes.h"
 #include "gadget/dados/itenspedidos.h"
 
 namespace margivo {
@@ -22,19 +23,23 @@ namespace {
 // about the time of the order-items query for the whole period.
 int limite(int pedidos) { return std::max(200, pedidos / 20); }
 
-// A code as the database compares it.
-QStringView semBrancos(QStringView s) {
-  qsizetype n = s.size();
-  while (n > 0 && s.at(n - 1) == u' ') --n;
-  return s.first(n);
-}
 QString chaveCanonica(const QStringList& k) {
   QString r;
   for (int i = 0; i < 3; ++i) {
     if (i > 0) r += u'\x1f';
-    r += semBrancos(k.value(i));
+    r += semBrancosFinais(k.value(i));
   }
   return r;
+}
+
+// The period the change watch looks at for a reading with `chave`.
+TMonitorAlteracoes::Periodo periodoDaChave(const ChaveLeitura& chave) {
+  TMonitorAlteracoes::Periodo periodo;
+  periodo.Empresa = chave.Empresa;
+  periodo.MostraPedidos = chave.MostraPedidos;
+  periodo.Data1 = chave.Data1;
+  periodo.Data2 = chave.Data2;
+  return periodo;
 }
 
 }  // namespace
@@ -69,13 +74,9 @@ bool TAtualizacaoIncremental::podeServir(const Chave& chave) const {
 
 bool TAtualizacaoIncremental::preparaRegistro(const PedidoLeitura& pedido) {
   const ChaveLeitura& chave = pedido.chave;
-  TMonitorAlteracoes::Periodo periodo;
-  periodo.Empresa = chave.Empresa;
-  periodo.MostraPedidos = chave.MostraPedidos;
-  periodo.Data1 = chave.Data1;
-  periodo.Data2 = chave.Data2;
   base_.reset();
-  base_.emplace(chave.banco, chave.usuario, pedido.senha, periodo, tabelasContadasAParte());
+  base_.emplace(chave.banco, chave.usuario, pedido.senha, periodoDaChave(chave),
+                tabelasContadasAParte());
   if (base_->iniciada()) return true;
   // Without a base to compare with, the memory could not serve.
   esquece();
@@ -194,11 +195,7 @@ bool TAtualizacaoIncremental::le(const PedidoLeitura& pedido, FigurasItem& figur
 bool TAtualizacaoIncremental::atualiza(const PedidoLeitura& pedido, FigurasItem& figuras,
                                        ResultadoAtualizacao& resultado) {
   const Chave& chave = pedido.chave;
-  TMonitorAlteracoes::Periodo periodo;
-  periodo.Empresa = chave.Empresa;
-  periodo.MostraPedidos = chave.MostraPedidos;
-  periodo.Data1 = chave.Data1;
-  periodo.Data2 = chave.Data2;
+  TMonitorAlteracoes::Periodo periodo = periodoDaChave(chave);
   periodo.tipoCusto = TMonitorAlteracoes::leTipoCusto(pedido.banco);
   const TMonitorAlteracoes::Comparacao alteracoes =
       monitor_.compara(pedido.banco, periodo, memoria_);
@@ -265,20 +262,20 @@ void TAtualizacaoIncremental::separaAlterados(const std::vector<QStringList>& al
     const QString canonica = chaveCanonica(k);
     if (vistos.contains(canonica)) continue;
     vistos.insert(canonica);
-    porCodigo.insert(qHash(semBrancos(k.value(2))), chaves.size());
+    porCodigo.insert(qHash(semBrancosFinais(k.value(2))), chaves.size());
     chaves.push_back(&k);
   }
   std::vector<std::optional<std::uint32_t>> achados(chaves.size());
   for (std::uint32_t i = 0; i < pedidos.size(); ++i) {
     const auto& p = pedidos[i];
     if (!p.vivo) continue;
-    const QStringView codigo = semBrancos(memoria_.vista(p.CODPEDIDO));
+    const QStringView codigo = semBrancosFinais(memoria_.vista(p.CODPEDIDO));
     const size_t h = qHash(codigo);
     for (auto it = porCodigo.constFind(h); it != porCodigo.cend() && it.key() == h; ++it) {
       const QStringList& k = *chaves[*it];
-      if (codigo == semBrancos(k.value(2)) &&
-          semBrancos(memoria_.vista(p.TIPOPEDIDO)) == semBrancos(k.value(1)) &&
-          semBrancos(memoria_.vista(p.CODEMPRESA)) == semBrancos(k.value(0)))
+      if (codigo == semBrancosFinais(k.value(2)) &&
+          semBrancosFinais(memoria_.vista(p.TIPOPEDIDO)) == semBrancosFinais(k.value(1)) &&
+          semBrancosFinais(memoria_.vista(p.CODEMPRESA)) == semBrancosFinais(k.value(0)))
         achados[*it] = i;
     }
   }
