@@ -159,7 +159,6 @@ QString NomeFilial(const QString& CodFilial) {
 }
 
 QString NomeFilial(const QString& CodFilial, const QString& arquivoConfig) {
-  QString result;
   // Declared in this order so that, after an error as well, the query is
   // closed and released first, then the connection (which detaches), then
   // the configuration.
@@ -179,8 +178,12 @@ QString NomeFilial(const QString& CodFilial, const QString& arquivoConfig) {
         erro.kind());
   }
 
-  Query qryFilial(&emUso->database());
-  qryFilial.setTransaction(Conexao.getTransaction());
+  return NomeFilial(CodFilial, emUso->database());
+}
+
+QString NomeFilial(const QString& CodFilial, Database& banco) {
+  QString result;
+  Query qryFilial(&banco);
   qryFilial.sql() << QStringLiteral("SELECT NOMEEMPRESA FROM FILIAIS      ")
                   << QStringLiteral("WHERE FILIAIS.CODEMPRESA = :CodFilial");
   qryFilial.setString(QStringLiteral("CodFilial"), CodFilial);

@@ -6,6 +6,8 @@
 
 namespace margivo {
 
+class Database;
+
 // Rounds VFNumero to VFCasasDecimais decimals through its decimal text: the
 // value is first written with 18 significant digits (ties to even), then cut
 // after the last decimal kept, rounding a cut-off 5 or more away from zero.
@@ -39,5 +41,9 @@ QString NomeFilial(const QString& CodFilial);
 // The same, with the database section of the settings file `arquivoConfig`
 // (a program run on another settings file than its default one).
 QString NomeFilial(const QString& CodFilial, const QString& arquivoConfig);
+// The same, read on the attachment `banco` (in its current transaction, or a
+// short one of its own): a refresh reads it on its own attachment. Throws
+// DatabaseError when the query fails.
+QString NomeFilial(const QString& CodFilial, Database& banco);
 
 }  // namespace margivo

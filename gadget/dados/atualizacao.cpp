@@ -59,18 +59,7 @@ void TAtualizacaoRentabilidade::IniciarGadget(ResultadoAtualizacao& resultado,
   hojeDaAtualizacao_ = hojeFixo_.isValid() ? hojeFixo_ : QDate::currentDate();
   TConfig& config = *config_;
 
-  // The branch name comes through the same settings file as the rest of the
-  // settings, also when that is not the default one (the report tool's
-  // --config).
-  resultado.lblNomeFilial = config.Empresa.isEmpty() ? QStringLiteral("Todas as Filiais")
-                                                     : NomeFilial(config.Empresa, config.arquivo());
-
-  AtualizaDatas(config, Hoje());
-  resultado.DataInicial = config.DataInicial;
-  resultado.DataFinal = config.DataFinal;
-  if (std::optional<QString> legenda = LegendaPeriodo(config)) resultado.lblPeriodo = *legenda;
-  const auto [data1, data2] = DatasDoPeriodo(config);
-
+  if (config.Empresa.isEmpty()) resultado.lblNomeFilial = QStringLiteral("Todas as Filiais");
   {
     // The database in use for this refresh only: in local mode the file is
     // attached here and let go at the end, so between refreshes other
@@ -78,6 +67,15 @@ void TAtualizacaoRentabilidade::IniciarGadget(ResultadoAtualizacao& resultado,
     // met here.
     const ScopedAttachment emUso(*conexao_);
     Database& banco = emUso.database();
+    // The branch's name on the refresh's own attachment: no second
+    // connection, with its login, at every refresh.
+    if (!config.Empresa.isEmpty()) resultado.lblNomeFilial = NomeFilial(config.Empresa, banco);
+
+    AtualizaDatas(config, Hoje());
+    resultado.DataInicial = config.DataInicial;
+    resultado.DataFinal = config.DataFinal;
+    if (std::optional<QString> legenda = LegendaPeriodo(config)) resultado.lblPeriodo = *legenda;
+    const auto [data1, data2] = DatasDoPeriodo(config);
     // The reference path runs every statement as the ERP's code does: its
     // text set, prepared, run and freed, once per look-up.
     struct ReusoDeInstrucoes {

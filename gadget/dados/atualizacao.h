@@ -63,9 +63,9 @@ class TAtualizacaoRentabilidade final {
   // The refresh. Clears `resultado`, then writes into it as it goes, so that
   // after a failure it holds what the panel shows: the labels written before
   // the failure.
-  // Order: branch name (Empresa empty: "Todas as Filiais"; otherwise
-  // NomeFilial through the settings file Config() was loaded from), period
-  // dates and caption, then in one read snapshot the order-items query, the
+  // Order: the attachment, the branch name ("Todas as Filiais" when Empresa
+  // is empty, otherwise NomeFilial on that attachment), period dates and
+  // caption, then in one read snapshot the order-items query, the
   // product pass and the freight pass (or the same figures from memory),
   // then the eight figures. With rows found and a sale total of 0 the two
   // "Faturamento" figures are written, the other six show zero and
