@@ -3,11 +3,11 @@
 
 #include "app/frmrentabilidade.h"
 #include "app/sinais.h"
-#include "framework/firebirdroot.h"
+#include "framework/base/regional.h"
+#include "framework/base/shutdown.h"
 #include "framework/gui/fontes.h"
 #include "framework/gui/inicializacao.h"
-#include "framework/regional.h"
-#include "framework/shutdown.h"
+#include "framework/sessao/firebirdroot.h"
 #include "gadget/identidade.h"
 
 int main(int argc, char* argv[]) {

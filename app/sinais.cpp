@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "framework/shutdown.h"
+#include "framework/base/shutdown.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

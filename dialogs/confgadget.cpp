@@ -21,11 +21,11 @@
 #include <utility>
 
 #include "dialogs/fontes.h"
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/regional.h"
 #include "framework/db/query.h"
 #include "framework/gui/mensagens.h"
-#include "framework/regional.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
 
 namespace margivo {
 

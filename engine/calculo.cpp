@@ -5,9 +5,9 @@
 
 #include "engine/aritmetica_p.h"
 #include "engine/contribuicao.h"
+#include "framework/base/funcoes.h"
+#include "framework/base/regional.h"
 #include "framework/db/query.h"
-#include "framework/funcoes.h"
-#include "framework/regional.h"
 
 namespace margivo {
 

@@ -14,7 +14,7 @@
 
 #include "engine/consultas/consultas_p.h"
 #include "engine/dmrent.h"
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 namespace margivo {
 

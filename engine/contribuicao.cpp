@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/aritmetica_p.h"
-#include "framework/funcoes.h"
+#include "framework/base/funcoes.h"
 
 namespace margivo {
 

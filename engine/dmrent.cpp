@@ -11,8 +11,8 @@
 #include "engine/consultas/consultas_p.h"
 #include "engine/consultas/periodo_p.h"
 #include "engine/contribuicao.h"
-#include "framework/funcoes.h"
-#include "framework/regional.h"
+#include "framework/base/funcoes.h"
+#include "framework/base/regional.h"
 
 namespace margivo {
 

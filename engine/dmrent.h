@@ -29,7 +29,7 @@
 
 #include "engine/contexto.h"
 #include "engine/figuras.h"
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "framework/db/query.h"
 
 namespace margivo {

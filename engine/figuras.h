@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 namespace margivo {
 

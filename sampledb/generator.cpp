@@ -20,7 +20,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
 #include "sampledb/sampledb.h"

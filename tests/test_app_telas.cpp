@@ -13,9 +13,9 @@
 #include <functional>
 
 #include "app/frmrentabilidade.h"
-#include "framework/config.h"
+#include "framework/base/regional.h"
 #include "framework/gui/inicializacao.h"
-#include "framework/regional.h"
+#include "framework/sessao/config.h"
 #include "gadget/rentabilidade.h"
 #include "tests/support/testdb.h"
 #include "tests/test_gadget_apoio.h"

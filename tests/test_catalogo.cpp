@@ -13,9 +13,9 @@
 #include <map>
 
 #include "engine/consultas/tabelas.h"
+#include "framework/base/regional.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/regional.h"
 #include "gadget/dados/leituracompleta.h"
 #include "sampledb/sampledb.h"
 

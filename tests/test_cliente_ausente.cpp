@@ -7,9 +7,9 @@
 
 #include <QWidget>
 
-#include "framework/config.h"
 #include "framework/db/fbclient.h"
 #include "framework/gui/inicializacao.h"
+#include "framework/sessao/config.h"
 #include "tests/test_gadget_apoio.h"
 
 namespace margivo {

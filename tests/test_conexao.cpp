@@ -4,7 +4,7 @@
 // $MARGIVO_FBSERVER_DIR, default /tmp/margivo-fbserver), bounded retries,
 // reconnecting, and local mode holding the file only while it is in use
 // (another process opens it in between).
-#include "framework/conexao.h"
+#include "framework/sessao/conexao.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <functional>
 #include <thread>
 
+#include "framework/base/shutdown.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/shutdown.h"
 #include "tests/support/fbserver.h"
 #include "tests/support/testdb.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/config.h"
-#include "framework/inifile.h"
+#include "framework/base/inifile.h"
+#include "framework/sessao/config.h"
 #include "tests/support/testenv.h"
 
 namespace margivo {

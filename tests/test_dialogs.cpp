@@ -25,11 +25,11 @@
 
 #include "dialogs/about.h"
 #include "dialogs/confgadget.h"
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/regional.h"
 #include "framework/db/query.h"
 #include "framework/gui/posicao.h"
-#include "framework/regional.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testenv.h"
 

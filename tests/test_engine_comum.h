@@ -14,11 +14,11 @@
 
 #include "engine/contexto.h"
 #include "engine/dmrent.h"
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/regional.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/regional.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
 #include "tests/support/testdb.h"
 
 namespace margivo::test {

@@ -2,7 +2,7 @@
 // and the trade-in value.
 #include <gtest/gtest.h>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "tests/test_engine_comum.h"
 
 namespace margivo::test {

@@ -2,7 +2,7 @@
 // financing plans and agreement documents.
 #include <gtest/gtest.h>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "tests/test_engine_comum.h"
 
 namespace margivo::test {

@@ -11,12 +11,12 @@
 #include <optional>
 
 #include "engine/dmrent.h"
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/regional.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/regional.h"
-#include "framework/sqlcondition.h"
+#include "framework/db/sqlcondition.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
 #include "gadget/dados/atualizacao.h"
 #include "gadget/dados/figuraspainel.h"
 #include "gadget/dados/selecaopedidos.h"

@@ -12,7 +12,7 @@
 
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/firebirdroot.h"
+#include "framework/sessao/firebirdroot.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testenv.h"
 

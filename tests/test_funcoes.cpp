@@ -1,8 +1,8 @@
 // FRound decides every rounded amount of the engine, and the money labels
 // must agree with it to the cent; StrZero builds column names of the ERP.
-#include "framework/funcoes.h"
+#include "framework/base/funcoes.h"
 
-#include "framework/decimal_p.h"
+#include "framework/base/decimal_p.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include "framework/base/regional.h"
 #include "framework/gui/elementos.h"
 #include "framework/gui/fontes.h"
 #include "framework/gui/mensagens.h"
-#include "framework/regional.h"
 #include "tests/support/testenv.h"
 
 // Texts as text in failure messages.

@@ -22,11 +22,11 @@
 
 #include "desktop/desktop.h"
 #include "desktop/desktop_linux.h"
-#include "framework/config.h"
+#include "framework/base/shutdown.h"
 #include "framework/gui/estadomenu.h"
 #include "framework/gui/gadget.h"
 #include "framework/gui/posicao.h"
-#include "framework/shutdown.h"
+#include "framework/sessao/config.h"
 #include "tests/test_gadget_apoio.h"
 
 namespace margivo {

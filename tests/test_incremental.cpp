@@ -13,11 +13,11 @@
 #include <memory>
 #include <optional>
 
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/regional.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/regional.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
 #include "gadget/dados/alteracoes.h"
 #include "gadget/dados/atualizacao.h"
 #include "gadget/dados/figuraspainel.h"

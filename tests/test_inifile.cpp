@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/inifile.h"
+#include "framework/base/inifile.h"
 #include "tests/support/testenv.h"
 
 namespace margivo {

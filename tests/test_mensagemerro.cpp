@@ -12,12 +12,12 @@
 #include <functional>
 #include <memory>
 
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/regional.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/mensagemerro.h"
-#include "framework/regional.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
+#include "framework/sessao/mensagemerro.h"
 #include "gadget/dados/atualizacao.h"
 #include "gadget/dados/errosatualizacao.h"
 #include "gadget/dados/periodo.h"

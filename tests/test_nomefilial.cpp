@@ -4,7 +4,7 @@
 
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/funcoes.h"
+#include "framework/sessao/nomefilial.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testenv.h"
 

@@ -6,8 +6,8 @@
 #include <QDate>
 #include <QString>
 
-#include "framework/config.h"
-#include "framework/regional.h"
+#include "framework/base/regional.h"
+#include "framework/sessao/config.h"
 #include "gadget/dados/periodo.h"
 
 namespace margivo {

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "framework/base/regional.h"
 #include "framework/db/columns_p.h"
 #include "framework/db/database.h"
 #include "framework/db/encoding_p.h"
 #include "framework/db/query.h"
-#include "framework/regional.h"
 #include "tests/support/fbserver.h"
 
 namespace margivo {

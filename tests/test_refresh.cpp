@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "engine/dmrent.h"
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/regional.h"
 #include "framework/db/database.h"
-#include "framework/regional.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
 #include "gadget/dados/atualizacao.h"
 #include "gadget/dados/figuraspainel.h"
 #include "tests/support/testdb.h"

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "framework/base/regional.h"
 #include "framework/db/query.h"
-#include "framework/regional.h"
 #include "gadget/dados/itenspedidos.h"
 #include "tests/support/testdb.h"
 #include "tests/test_refresh_pedidos.h"

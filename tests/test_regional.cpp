@@ -1,6 +1,6 @@
 // Regional settings and the conversions every setting, date parameter and
 // panel figure goes through.
-#include "framework/regional.h"
+#include "framework/base/regional.h"
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
@@ -11,7 +11,7 @@
 #include <limits>
 #include <random>
 
-#include "framework/funcoes.h"
+#include "framework/base/funcoes.h"
 #include "tests/support/testenv.h"
 
 namespace margivo {

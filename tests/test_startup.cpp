@@ -16,10 +16,10 @@
 #include <memory>
 #include <thread>
 
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/shutdown.h"
 #include "framework/gui/inicializacao.h"
-#include "framework/shutdown.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
 #include "tests/support/testdb.h"
 #include "tests/test_gadget_apoio.h"
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "engine/consultas/registros_p.h"
+#include "framework/base/funcoes.h"
 #include "framework/db/query.h"
-#include "framework/funcoes.h"
-#include "framework/sqlcondition.h"
+#include "framework/db/sqlcondition.h"
 
 namespace margivo {
 

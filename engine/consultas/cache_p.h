@@ -12,7 +12,7 @@
 #include "engine/consultas/registros_p.h"
 #include "engine/consultas/tabelacarregada_p.h"
 #include "engine/dmrent.h"
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 namespace margivo {
 

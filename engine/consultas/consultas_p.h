@@ -26,7 +26,7 @@
 
 #include "engine/consultas/cache_p.h"
 #include "engine/consultas/registros_p.h"
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "framework/db/query.h"
 
 namespace margivo {

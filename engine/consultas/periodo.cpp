@@ -8,9 +8,9 @@
 
 #include "engine/consultas/blocopedidos_p.h"
 #include "engine/consultas/consultas_p.h"
+#include "framework/base/regional.h"
 #include "framework/db/query.h"
-#include "framework/regional.h"
-#include "framework/sqlcondition.h"
+#include "framework/db/sqlcondition.h"
 
 namespace margivo {
 

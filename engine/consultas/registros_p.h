@@ -13,7 +13,7 @@
 #include <array>
 #include <vector>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 namespace margivo {
 

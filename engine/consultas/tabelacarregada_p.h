@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "framework/funcoes.h"
+#include "framework/base/funcoes.h"
 
 namespace margivo {
 

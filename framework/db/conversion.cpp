@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "framework/regional.h"
+#include "framework/base/regional.h"
 
 namespace margivo::detail {
 namespace {

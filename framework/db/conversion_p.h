@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 namespace margivo::detail {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "framework/windows1252.h"
+#include "framework/base/windows1252.h"
 
 namespace margivo::detail {
 

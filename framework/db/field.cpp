@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "framework/base/regional.h"
 #include "framework/db/conversion_p.h"
 #include "framework/db/encoding_p.h"
 #include "framework/db/query.h"
 #include "framework/db/query_p.h"
 #include "framework/db/sqltext_p.h"
-#include "framework/regional.h"
 
 namespace margivo {
 

@@ -13,7 +13,7 @@
 #include <QLatin1StringView>
 #include <QString>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 namespace margivo {
 

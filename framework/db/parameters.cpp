@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/base/regional.h"
 #include "framework/db/conversion_p.h"
 #include "framework/db/encoding_p.h"
 #include "framework/db/message_p.h"
 #include "framework/db/sqltext_p.h"
 #include "framework/db/statement_p.h"
-#include "framework/regional.h"
 
 namespace margivo::detail {
 namespace {

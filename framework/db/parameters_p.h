@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 namespace margivo::detail {
 

@@ -37,7 +37,7 @@
 #include <functional>
 #include <memory>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "framework/db/database.h"
 #include "framework/db/field.h"
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <optional>
 
-#include "framework/regional.h"
+#include "framework/base/regional.h"
 
 namespace margivo {
 

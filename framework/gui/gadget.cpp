@@ -14,13 +14,13 @@
 #include <utility>
 
 #include "desktop/desktop.h"
-#include "framework/config.h"
+#include "framework/base/regional.h"
+#include "framework/base/shutdown.h"
 #include "framework/gui/imagensicones.h"
 #include "framework/gui/inicializacao.h"
 #include "framework/gui/mensagens.h"
 #include "framework/gui/posicao.h"
-#include "framework/regional.h"
-#include "framework/shutdown.h"
+#include "framework/sessao/config.h"
 
 namespace margivo {
 

@@ -52,7 +52,7 @@
 
 #include "framework/gui/elementos.h"
 #include "framework/gui/estadomenu.h"
-#include "framework/mensagemerro.h"
+#include "framework/sessao/mensagemerro.h"
 
 class QAction;
 class QMenu;

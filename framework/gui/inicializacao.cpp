@@ -5,12 +5,12 @@
 #include <exception>
 
 #include "desktop/desktop.h"
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/shutdown.h"
 #include "framework/db/fbclient.h"
 #include "framework/gui/mensagens.h"
-#include "framework/mensagemerro.h"
-#include "framework/shutdown.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
+#include "framework/sessao/mensagemerro.h"
 
 namespace margivo {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "desktop/desktop.h"
-#include "framework/shutdown.h"
+#include "framework/base/shutdown.h"
 
 namespace margivo {
 namespace {

@@ -8,7 +8,7 @@
 #include <exception>
 #include <functional>
 
-#include "framework/mensagemerro.h"
+#include "framework/sessao/mensagemerro.h"
 
 namespace margivo {
 

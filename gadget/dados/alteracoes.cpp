@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/base/funcoes.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/funcoes.h"
 #include "gadget/dados/alteracoes_p.h"
 #include "gadget/dados/memoria.h"
 

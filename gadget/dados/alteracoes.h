@@ -52,7 +52,7 @@
 #include <optional>
 #include <vector>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 namespace margivo {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/consultas/tabelas.h"
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "gadget/dados/alteracoes.h"
 
 namespace margivo {

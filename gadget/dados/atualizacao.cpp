@@ -3,10 +3,11 @@
 #include <QElapsedTimer>
 
 #include "engine/dmrent.h"
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/funcoes.h"
 #include "framework/db/database.h"
-#include "framework/funcoes.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
+#include "framework/sessao/nomefilial.h"
 #include "gadget/dados/figuraspainel.h"
 #include "gadget/dados/incremental.h"
 #include "gadget/dados/leituracompleta.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/figuras.h"
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "gadget/dados/resultado.h"
 
 namespace margivo {

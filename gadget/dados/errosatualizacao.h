@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "framework/mensagemerro.h"
+#include "framework/sessao/mensagemerro.h"
 
 namespace margivo {
 

@@ -1,7 +1,7 @@
 #include "gadget/dados/figuraspainel.h"
 
 #include "engine/dmrent.h"
-#include "framework/regional.h"
+#include "framework/base/regional.h"
 
 namespace margivo {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/dmrent.h"
+#include "framework/base/funcoes.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
-#include "framework/funcoes.h"
 #include "gadget/dados/itenspedidos.h"
 
 namespace margivo {

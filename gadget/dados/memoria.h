@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "engine/contribuicao.h"
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "framework/db/query.h"
 
 namespace margivo {

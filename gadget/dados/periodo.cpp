@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "framework/config.h"
-#include "framework/datetime.h"
-#include "framework/regional.h"
+#include "framework/base/datetime.h"
+#include "framework/base/regional.h"
+#include "framework/sessao/config.h"
 
 namespace margivo {
 

@@ -6,7 +6,7 @@
 #include <QDate>
 #include <QString>
 
-#include "framework/sqlcondition.h"
+#include "framework/db/sqlcondition.h"
 
 namespace margivo {
 

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <cstdlib>
 
-#include "framework/config.h"
+#include "framework/sessao/config.h"
 
 namespace margivo::test {
 
@@ -79,9 +79,7 @@ QByteArray TestConfigHome::readIni() const { return readFileBytes(iniPath()); }
 bool TestConfigHome::iniExists() const { return QFileInfo(iniPath()).isFile(); }
 
 QString dataPath(const QString& relative) {
-  // This file lives in tests/support; the fixtures in tests/data.
-  static const QString root =
-      QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().absoluteFilePath("../data");
+  static const QString root = QString::fromUtf8(MARGIVO_TEST_DATA);
   return QDir::cleanPath(root + u'/' + relative);
 }
 

@@ -2,7 +2,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "framework/firebirdroot.h"
+#include "framework/sessao/firebirdroot.h"
 #include "gadget/identidade.h"
 #include "tools/margivo-report/relatorio.h"
 

@@ -13,13 +13,13 @@
 #include <exception>
 #include <optional>
 
-#include "framework/conexao.h"
-#include "framework/config.h"
+#include "framework/base/inifile.h"
+#include "framework/base/regional.h"
 #include "framework/db/database.h"
 #include "framework/db/fbclient.h"
 #include "framework/db/query.h"
-#include "framework/inifile.h"
-#include "framework/regional.h"
+#include "framework/sessao/conexao.h"
+#include "framework/sessao/config.h"
 #include "gadget/dados/atualizacao.h"
 #include "gadget/dados/itenspedidos.h"
 #include "gadget/dados/periodo.h"

@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
-#include "framework/regional.h"
+#include "framework/base/regional.h"
 #include "gadget/dados/figuraspainel.h"
 
 namespace margivo::relatorio {

@@ -1,4 +1,4 @@
-#include "framework/firebirdroot.h"
+#include "framework/sessao/firebirdroot.h"
 
 #include <QDir>
 #include <QFile>

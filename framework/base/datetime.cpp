@@ -1,4 +1,4 @@
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 #include <cmath>
 #include <cstdint>

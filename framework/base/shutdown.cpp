@@ -1,4 +1,4 @@
-#include "framework/shutdown.h"
+#include "framework/base/shutdown.h"
 
 #include <algorithm>
 #include <thread>

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 #include "framework/db/query.h"
 
 namespace margivo {

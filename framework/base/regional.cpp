@@ -1,4 +1,4 @@
-#include "framework/regional.h"
+#include "framework/base/regional.h"
 
 #include <QLocale>
 #include <QStringView>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "framework/decimal_p.h"
+#include "framework/base/decimal_p.h"
 
 namespace margivo {
 namespace {

@@ -1,10 +1,10 @@
-#include "framework/config.h"
+#include "framework/sessao/config.h"
 
 #include <QDir>
 #include <utility>
 #include <vector>
 
-#include "framework/inifile.h"
+#include "framework/base/inifile.h"
 
 namespace margivo {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/inifile.h"
+#include "framework/base/inifile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 
-#include "framework/windows1252.h"
+#include "framework/base/windows1252.h"
 
 namespace margivo {
 namespace {

@@ -1,13 +1,13 @@
-#include "framework/mensagemerro.h"
+#include "framework/sessao/mensagemerro.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 #include <optional>
 
-#include "framework/config.h"
+#include "framework/base/inifile.h"
+#include "framework/base/regional.h"
 #include "framework/db/database.h"
-#include "framework/inifile.h"
-#include "framework/regional.h"
+#include "framework/sessao/config.h"
 
 namespace margivo {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/windows1252.h"
+#include "framework/base/windows1252.h"
 
 #include <array>
 

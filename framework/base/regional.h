@@ -26,7 +26,7 @@
 #include <QString>
 #include <stdexcept>
 
-#include "framework/datetime.h"
+#include "framework/base/datetime.h"
 
 namespace margivo {
 

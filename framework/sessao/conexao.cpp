@@ -1,9 +1,9 @@
-#include "framework/conexao.h"
+#include "framework/sessao/conexao.h"
 
 #include <chrono>
 
+#include "framework/base/shutdown.h"
 #include "framework/db/database.h"
-#include "framework/shutdown.h"
 
 namespace margivo {
 
