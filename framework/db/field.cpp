@@ -5,7 +5,6 @@
 #include "framework/base/regional.h"
 #include "framework/db/conversion_p.h"
 #include "framework/db/encoding_p.h"
-#include "framework/db/query.h"
 #include "framework/db/query_p.h"
 #include "framework/db/sqltext_p.h"
 
@@ -14,89 +13,6 @@ namespace margivo {
 using detail::floatToText;
 using detail::readAt;
 using detail::scaled;
-
-// ---------------------------------------------------------------------------
-// Finding a column of the result
-
-namespace {
-
-int columnCount(const detail::QueryImpl& q) { return q.layout ? int(q.layout->columns.size()) : 0; }
-
-[[noreturn]] void throwNoColumnNumber(const detail::QueryImpl& q, int index) {
-  detail::throwDatabaseError(QStringLiteral("the result has no column number %1").arg(index),
-                             q.sql.join(u'\n'));
-}
-
-}  // namespace
-
-int Query::fieldCount() const noexcept { return columnCount(*impl_); }
-
-QString Query::fieldName(int index) const {
-  if (index < 0 || index >= fieldCount()) {
-    detail::throwDatabaseError(QStringLiteral("the result has no column number %1").arg(index),
-                               impl_->parsed.text);
-  }
-  return impl_->column(index).name;
-}
-
-namespace {
-
-[[noreturn]] void throwMissingColumn(const detail::QueryImpl& q, const QString& name) {
-  const QString text = q.sql.join(u'\n');
-  if (!q.active) {
-    detail::throwDatabaseError(
-        QStringLiteral("column %1 asked of a query that is not open").arg(name), text);
-  }
-  detail::throwDatabaseError(QStringLiteral("the result has no column %1").arg(name), text);
-}
-
-}  // namespace
-
-bool Query::hasField(const QString& name) const noexcept { return impl_->findColumn(name) >= 0; }
-
-bool Query::hasField(QLatin1StringView name) const noexcept { return impl_->findColumn(name) >= 0; }
-
-int Query::fieldIndex(QLatin1StringView name) const noexcept { return impl_->findColumn(name); }
-
-Field Query::fieldByName(const QString& name) const {
-  const int index = impl_->findColumn(name);
-  if (index < 0) throwMissingColumn(*impl_, name);
-  return Field(impl_.get(), index);
-}
-
-Field Query::fieldByName(QLatin1StringView name) const {
-  const int index = impl_->findColumn(name);
-  if (index < 0) throwMissingColumn(*impl_, name);
-  return Field(impl_.get(), index);
-}
-
-Field Query::field(int index) const {
-  if (index < 0 || index >= fieldCount()) throwNoColumnNumber(*impl_, index);
-  return Field(impl_.get(), index);
-}
-
-namespace {
-
-bool isAscii(const char* text) {
-  for (; *text; ++text) {
-    if (static_cast<unsigned char>(*text) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-Field Query::fieldByLiteral(const char* name) const {
-  if (isAscii(name)) return fieldByName(QLatin1StringView(name));
-  return fieldByName(QString::fromUtf8(name));
-}
-
-bool Query::hasLiteralField(const char* name) const noexcept {
-  if (isAscii(name)) return hasField(QLatin1StringView(name));
-  return hasField(QString::fromUtf8(name));
-}
-
-QString Query::firstLine() const { return detail::firstLineOf(impl_->sql.join(u'\n')); }
 
 // ---------------------------------------------------------------------------
 // Reading a column of the current row
@@ -157,7 +73,7 @@ struct Cell {
 Cell cellOf(const detail::QueryImpl* query, int index, const char* row) {
   static const detail::Column none;
   const detail::QueryImpl& q = *query;
-  if (index < 0 || index >= columnCount(q)) return Cell{q, none, nullptr};
+  if (index < 0 || index >= detail::columnCount(q)) return Cell{q, none, nullptr};
   if (!row) return Cell{q, q.column(index), q.data(index)};
   const detail::Column& c = q.column(index);
   return Cell{q, c, readAt<short>(row, c.nullOffset) != 0 ? nullptr : row + c.offset};
@@ -172,12 +88,13 @@ int FetchedRow::fieldIndex(QLatin1StringView name) const noexcept {
 
 Field FetchedRow::fieldByName(QLatin1StringView name) const {
   const int index = fieldIndex(name);
-  if (index < 0) throwMissingColumn(*query_, name);
+  if (index < 0) detail::throwMissingColumn(*query_, name);
   return Field(query_, index, row_);
 }
 
 Field FetchedRow::field(int index) const {
-  if (index < 0 || index >= columnCount(*query_)) throwNoColumnNumber(*query_, index);
+  if (index < 0 || index >= detail::columnCount(*query_))
+    detail::throwNoColumnNumber(*query_, index);
   return Field(query_, index, row_);
 }
 
