@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/conexao.h"
 #include "framework/config.h"
@@ -163,9 +164,11 @@ QString NomeFilial(const QString& CodFilial, const QString& arquivoConfig) {
   try {
     emUso.emplace(Conexao);
   } catch (const DatabaseError& erro) {
+    DatabaseError::Facts facts = erro.facts();
+    facts.branch = CodFilial;
     throw DatabaseError(
         QStringLiteral("cannot read the name of branch %1: %2").arg(CodFilial, erro.message()),
-        erro.kind());
+        erro.kind(), std::move(facts));
   }
 
   Query qryFilial(&emUso->database());

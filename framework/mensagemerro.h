@@ -11,6 +11,7 @@
 
 namespace margivo {
 
+class DatabaseError;
 class TConfig;
 
 struct MensagemErro {
@@ -44,12 +45,14 @@ QString descreveBanco(const TConfig& config);
 // `config` (may be null) names the database and the settings file.
 MensagemErro descreveErro(std::exception_ptr erro, const TConfig* config);
 
-// The message of a DatabaseError's text (see descreveErro).
-MensagemErro descreveErroDoBanco(const QString& textoDoErro, const TConfig* config);
+// The message of a DatabaseError (see descreveErro): the reason is chosen
+// from its codes and facts, never from the engine's words, which go to the
+// details whole.
+MensagemErro descreveErroDoBanco(const DatabaseError& erro, const TConfig* config);
 
 // The message of a connection to the database of `config` that could not be
-// made: the database named, why when `motivo` (what the database said; may
-// be empty) tells, and what to check in the settings file.
-MensagemErro descreveFalhaDeConexao(const TConfig& config, const QString& motivo);
+// made: the database named, why when `erro` (may be null) tells, and what to
+// check in the settings file.
+MensagemErro descreveFalhaDeConexao(const TConfig& config, const DatabaseError* erro);
 
 }  // namespace margivo

@@ -42,6 +42,14 @@ std::exception_ptr ErroDe(const std::function<void()>& acao) {
   return nullptr;
 }
 
+DatabaseError ErroDoBanco(std::exception_ptr erro) {
+  try {
+    std::rethrow_exception(erro);
+  } catch (const DatabaseError& e) {
+    return e;
+  }
+}
+
 std::string Mostra(const MensagemErro& m) {
   return "texto: " + m.texto.toStdString() + "\ndetalhes: " + m.detalhes.toStdString();
 }
@@ -91,12 +99,11 @@ TEST_F(MensagemDoBanco, ServidorQueNaoResponde) {
   config_.Protocolo = "0";
   config_.Servidor = "127.0.0.1/1";
   config_.CaminhoBanco = "/dados/erp.fdb";
-  const MensagemErro m =
-      descreveErro(ErroDe([&] {
-                     Database banco;
-                     banco.attach("127.0.0.1/1:/dados/erp.fdb", "SYSDBA", "masterkey");
-                   }),
-                   &config_);
+  const std::exception_ptr erro = ErroDe([&] {
+    Database banco;
+    banco.attach("127.0.0.1/1:/dados/erp.fdb", "SYSDBA", "masterkey");
+  });
+  const MensagemErro m = descreveErro(erro, &config_);
   EsperaTextoParaOUsuario(m);
   EXPECT_TRUE(m.texto.contains(
       "banco de dados \"/dados/erp.fdb\" no servidor \"127.0.0.1\", porta 1: o servidor não "
@@ -107,7 +114,7 @@ TEST_F(MensagemDoBanco, ServidorQueNaoResponde) {
 
   // A connection that failed without a reason still names the database,
   // the server and its port, and what to check.
-  const MensagemErro semMotivo = descreveFalhaDeConexao(config_, QString());
+  const MensagemErro semMotivo = descreveFalhaDeConexao(config_, nullptr);
   EsperaTextoParaOUsuario(semMotivo);
   EXPECT_TRUE(semMotivo.texto.startsWith(
       "Não foi possível conectar ao banco de dados \"/dados/erp.fdb\" no servidor "
@@ -116,7 +123,8 @@ TEST_F(MensagemDoBanco, ServidorQueNaoResponde) {
   EXPECT_TRUE(semMotivo.detalhes.isEmpty());
   // The default port when Servidor names none.
   config_.Servidor = "srv";
-  EXPECT_TRUE(descreveFalhaDeConexao(config_, m.detalhes)
+  const DatabaseError recusa = ErroDoBanco(erro);
+  EXPECT_TRUE(descreveFalhaDeConexao(config_, &recusa)
                   .texto.startsWith("Não foi possível conectar ao banco de dados "
                                     "\"/dados/erp.fdb\" no servidor \"srv\", porta 3050: o "
                                     "servidor não respondeu."));

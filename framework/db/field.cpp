@@ -23,7 +23,8 @@ namespace {
 int columnCount(const detail::QueryImpl& q) { return q.layout ? int(q.layout->columns.size()) : 0; }
 
 [[noreturn]] void throwNoColumnNumber(const detail::QueryImpl& q, int index) {
-  detail::throwDatabaseError(QStringLiteral("the result has no column number %1").arg(index),
+  detail::throwDatabaseError(DatabaseError::Check::Usage,
+                             QStringLiteral("the result has no column number %1").arg(index),
                              q.sql.join(u'\n'));
 }
 
@@ -33,7 +34,8 @@ int Query::fieldCount() const noexcept { return columnCount(*impl_); }
 
 QString Query::fieldName(int index) const {
   if (index < 0 || index >= fieldCount()) {
-    detail::throwDatabaseError(QStringLiteral("the result has no column number %1").arg(index),
+    detail::throwDatabaseError(DatabaseError::Check::Usage,
+                               QStringLiteral("the result has no column number %1").arg(index),
                                impl_->parsed.text);
   }
   return impl_->column(index).name;
@@ -45,9 +47,11 @@ namespace {
   const QString text = q.sql.join(u'\n');
   if (!q.active) {
     detail::throwDatabaseError(
+        DatabaseError::Check::Usage,
         QStringLiteral("column %1 asked of a query that is not open").arg(name), text);
   }
-  detail::throwDatabaseError(QStringLiteral("the result has no column %1").arg(name), text);
+  detail::throwDatabaseError(DatabaseError::Check::Usage,
+                             QStringLiteral("the result has no column %1").arg(name), text);
 }
 
 }  // namespace
