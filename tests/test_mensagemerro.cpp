@@ -23,6 +23,7 @@
 #include "gadget/periodo.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testenv.h"
+#include "tests/test_falhas_principais.h"
 #include "tests/test_refresh_pedidos.h"
 
 namespace margivo {
@@ -186,6 +187,10 @@ TEST_F(MensagemDoBanco, ConexaoQueOServidorCortou) {
   EXPECT_TRUE(m.texto.contains("a conexão com o banco de dados foi perdida")) << Mostra(m);
   EXPECT_FALSE(m.detalhes.isEmpty());
 }
+
+// The main failures, in the client's own wording (test_mensagens_redacao runs
+// them with another).
+TEST(FalhasPrincipais, TextoEscolhidoPelosCodigos) { test::VerificaFalhasPrincipais(); }
 
 // ---------------------------------------------------------------------------
 // The settings file and the settings' values.
