@@ -2,7 +2,6 @@
 
 #include <ibase.h>
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <initializer_list>
@@ -11,6 +10,7 @@
 #include "framework/config.h"
 #include "framework/db/database.h"
 #include "framework/inifile.h"
+#include "framework/leituraconfig.h"
 #include "framework/regional.h"
 
 namespace margivo {
@@ -247,13 +247,12 @@ MensagemErro descreveErro(std::exception_ptr erro, const TConfig* config) {
                            "gravá-lo.")
                 .arg(e.file()),
             e.reason()};
+  } catch (const ErroDeConfiguracao& e) {
+    // It names the key, the value, what was expected and the file.
+    return {e.mensagem(), QString()};
   } catch (const ConversionError& e) {
-    const QString texto = QString::fromUtf8(e.what());
-    // The settings' own conversions name the key and the file in Portuguese.
-    if (texto.startsWith(QStringLiteral("Valor inválido")) ||
-        texto.startsWith(QStringLiteral("Data inválida")))
-      return {texto, QString()};
-    return {QStringLiteral("Um valor não pôde ser lido como número ou data."), texto};
+    return {QStringLiteral("Um valor não pôde ser lido como número ou data."),
+            QString::fromUtf8(e.what())};
   } catch (const std::exception& e) {
     return {QString::fromUtf8(e.what()), QString()};
   } catch (...) {

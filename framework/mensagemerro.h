@@ -37,9 +37,9 @@ QString descreveBanco(const TConfig& config);
 //                   statement as details;
 //   IniFileError    the settings file that could not be read or written; the
 //                   system's reason as details;
-//   ConversionError its own message when it names the key and the file (the
-//                   settings' conversions do), otherwise a general sentence
-//                   with the message as details;
+//   ErroDeConfiguracao its own message (the key, the value, what was
+//                   expected and the settings file);
+//   ConversionError a general sentence with the message as details;
 //   other std::exception its message, no details; anything else a general
 //                   sentence.
 // `config` (may be null) names the database and the settings file.
