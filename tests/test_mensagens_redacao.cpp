@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "framework/firebirdroot.h"
@@ -45,6 +47,52 @@ class MensagensComOutraRedacao : public ::testing::Environment {
 const auto* const kAmbiente = ::testing::AddGlobalTestEnvironment(new MensagensComOutraRedacao);
 
 TEST(FalhasPrincipais, MesmoTextoComOutraRedacaoDoFirebird) { test::VerificaFalhasPrincipais(); }
+
+#ifdef MARGIVO_REPORT_PATH
+// The report tool, run with the client's own messages file and with the
+// other one, on a calculation that meets a missing table: the same first
+// line, the Portuguese sentence; below it the engine's words as each file
+// has them.
+TEST(FalhasPrincipais, RelatorioComOutraRedacaoDoFirebird) {
+  using test::item;
+  using test::pedido;
+  // Commissions count, but the sellers' table is missing.
+  test::TestDatabase db(test::kParametros +
+                        pedido("01", "V", "100", "2024-02-10", "S", 0, 1000, 25) +
+                        item("01", "V", "100", 1, "P1", "1", 10, 100) + "DROP TABLE VENDEND;\n");
+  db.database().detach();
+  QTemporaryDir pasta;
+  const QString ini = pasta.filePath(QStringLiteral("ConfigGadGet.Ini"));
+  test::writeFileBytes(
+      ini, test::arquivoIni(db.path(), "Empresa=01\nPeriodo=2\nMostraPedidos=2\n").toUtf8());
+  const auto roda = [&](bool outraRedacao) {
+    QProcess processo;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    if (!outraRedacao) ambiente.remove(QStringLiteral("FIREBIRD_MSG"));
+    processo.setProcessEnvironment(ambiente);
+    processo.start(
+        QStringLiteral(MARGIVO_REPORT_PATH),
+        {QStringLiteral("--config"), ini, QStringLiteral("--today"), QStringLiteral("2024-02-14")});
+    EXPECT_TRUE(processo.waitForFinished(120000)) << processo.errorString().toStdString();
+    EXPECT_EQ(processo.exitCode(), 1);
+    return QString::fromUtf8(processo.readAllStandardError()).split(u'\n');
+  };
+  const QStringList propria = roda(false);
+  const QStringList outra = roda(true);
+  ASSERT_GE(propria.size(), 2);
+  ASSERT_GE(outra.size(), 2);
+  EXPECT_EQ(outra[0].toStdString(),
+            QStringLiteral("Não foi possível calcular a rentabilidade do pedido 100 (filial 01, "
+                           "tipo V), produto P1, ao ler \"comissão\": o banco não tem a tabela "
+                           "VENDEND, que o programa lê. Confira se o caminho (CaminhoBanco) em %1 "
+                           "aponta para o banco do ERP.")
+                .arg(ini)
+                .toStdString());
+  EXPECT_EQ(propria[0].toStdString(), outra[0].toStdString());
+  EXPECT_TRUE(propria.join(u'\n').contains(QStringLiteral("Table unknown")));
+  EXPECT_TRUE(outra.join(u'\n').contains(QStringLiteral("Tabela sumida")));
+}
+#endif
 
 }  // namespace
 }  // namespace margivo
