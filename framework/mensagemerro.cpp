@@ -147,12 +147,11 @@ Motivo motivoDoBanco(const DatabaseError& e, const TConfig* config) {
                               : QStringLiteral(
                                     "um valor enviado ao banco não cabe na coluna com "
                                     "que é comparado");
-    return {valor,
-            QStringLiteral("Confira a filial (Empresa) e os demais valores da seção "
-                           "[%1] de %2.")
-                .arg(config != nullptr && !config->Secao().isEmpty() ? config->Secao()
-                                                                     : QStringLiteral("Trovesk"),
-                     arquivo)};
+    const QString secao = config != nullptr && !config->Secao().isEmpty()
+                              ? QStringLiteral(" da seção [%1]").arg(config->Secao())
+                              : QString();
+    return {valor, QStringLiteral("Confira a filial (Empresa) e os demais valores%1 de %2.")
+                       .arg(secao, arquivo)};
   }
   return {QStringLiteral("o banco de dados informou um erro"),
           QStringLiteral("Se o erro continuar, informe o suporte com os detalhes desta mensagem.")};

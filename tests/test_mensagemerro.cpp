@@ -5,6 +5,7 @@
 // what to do, and the engine's own words and the statement kept apart as
 // details.
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 #include <QDate>
 #include <QDir>
@@ -43,12 +44,16 @@ std::exception_ptr ErroDe(const std::function<void()>& acao) {
   return nullptr;
 }
 
+// The DatabaseError `erro` holds; any other error fails the test.
 DatabaseError ErroDoBanco(std::exception_ptr erro) {
   try {
-    std::rethrow_exception(erro);
+    if (erro) std::rethrow_exception(erro);
   } catch (const DatabaseError& e) {
     return e;
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "not a DatabaseError: " << e.what();
   }
+  return DatabaseError(QStringLiteral("no DatabaseError"));
 }
 
 std::string Mostra(const MensagemErro& m) {
@@ -149,6 +154,39 @@ TEST_F(MensagemDoBanco, TabelaQueFaltaNomeiaATabelaEOComandoFicaNosDetalhes) {
       << Mostra(m);
   EXPECT_TRUE(m.detalhes.contains("Table unknown")) << Mostra(m);
   EXPECT_TRUE(m.detalhes.contains("SELECT NOMEEMPRESA FROM TABELAQUEFALTA")) << Mostra(m);
+}
+
+// The error keeps what the message is chosen from: the engine's codes with
+// the names they carry, the database an attach named and the statement.
+TEST_F(MensagemDoBanco, ErroGuardaCodigosNomesEComando) {
+  QTemporaryDir dir;
+  const DatabaseError semArquivo = ErroDoBanco(ErroDe([&] {
+    Database banco;
+    banco.attach(dir.filePath("nada.fdb"), "SYSDBA", "masterkey");
+  }));
+  EXPECT_TRUE(semArquivo.hasCode(isc_io_error));
+  EXPECT_TRUE(semArquivo.facts().attaching);
+  EXPECT_EQ(semArquivo.facts().database, dir.filePath("nada.fdb"));
+  EXPECT_TRUE(semArquivo.facts().statement.isEmpty());
+
+  test::TestDatabase db;
+  Database banco;
+  banco.attach(db.path(), "SYSDBA", "masterkey");
+  const auto erroDe = [&](const char* sql) {
+    return ErroDoBanco(ErroDe([&] {
+      Query q(&banco);
+      q.sql() << sql;
+      q.open();
+    }));
+  };
+  const DatabaseError tabela = erroDe("SELECT NOMEEMPRESA FROM TABELAQUEFALTA");
+  EXPECT_TRUE(tabela.hasCode(isc_dsql_relation_err));
+  EXPECT_EQ(tabela.argumentAfter(isc_dsql_relation_err), "TABELAQUEFALTA");
+  EXPECT_EQ(tabela.facts().statement, "SELECT NOMEEMPRESA FROM TABELAQUEFALTA");
+  EXPECT_FALSE(tabela.facts().attaching);
+  const DatabaseError coluna = erroDe("SELECT COLUNAQUEFALTA FROM FILIAIS");
+  EXPECT_FALSE(coluna.hasCode(isc_dsql_relation_err));
+  EXPECT_EQ(coluna.argumentAfter(isc_dsql_field_err), "COLUNAQUEFALTA");
 }
 
 TEST_F(MensagemDoBanco, UsuarioSemPermissaoDeLeitura) {
