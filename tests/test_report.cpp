@@ -616,6 +616,10 @@ TEST_F(ReportTest, EmpresaLongaDemaisFalhaNomeandoOParametro) {
     EXPECT_TRUE(mensagem.contains(QStringLiteral(":CodFilial"), Qt::CaseInsensitive))
         << mensagem.left(500).toStdString();
     EXPECT_TRUE(mensagem.contains(QStringLiteral("70000"))) << mensagem.left(500).toStdString();
+    // In Portuguese, naming the setting to check.
+    EXPECT_TRUE(
+        mensagem.section(u'\n', 0, 0).contains(QStringLiteral("Confira a filial (Empresa)")))
+        << mensagem.left(500).toStdString();
     EXPECT_LT(mensagem.size(), 1000) << "the value itself is not quoted";
     EXPECT_EQ(chaves(e.json()), QSet<QString>{"error"}) << e.saida.left(300).toStdString();
   }
