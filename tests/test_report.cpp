@@ -374,7 +374,9 @@ TEST_F(ReportTest, UsoIncorretoOuArquivoAusenteSaiComDois) {
     QStringList partes;
   };
   const Caso casos[] = {
-      {"opcao desconhecida", {"--bogus"}, {"bogus"}},
+      {"opcao desconhecida",
+       {"--bogus"},
+       {"A linha de comando tem uma opção desconhecida", "bogus"}},
       {"data invalida", {"--today", "2024-13-01"}, {"--today", "2024-13-01"}},
       {"periodo nao inteiro", {"--periodo", "mensal"}, {"--periodo", "mensal"}},
       {"argumento a mais", {"relatorio"}, {"relatorio"}},

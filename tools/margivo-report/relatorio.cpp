@@ -187,7 +187,13 @@ std::optional<Pedido> leArgumentos(const QStringList& argumentos, std::FILE* sai
   // Known even when something else on the line is wrong, so that a usage
   // error is reported in the format asked for.
   json = parser.value(formato) == QLatin1String("json");
-  if (!ok) throw Falha{kUsoIncorreto, parser.errorText()};
+  if (!ok) {
+    // Qt's own words name the option; they go below the sentence.
+    throw Falha{kUsoIncorreto,
+                textoDaFalha({QStringLiteral("A linha de comando tem uma opção desconhecida ou "
+                                             "sem valor. Veja as opções com --help."),
+                              parser.errorText()})};
+  }
   if (parser.isSet(ajuda) || parser.isSet(QStringLiteral("help-all"))) {
     escreve(saida, parser.helpText().toUtf8());
     return std::nullopt;
