@@ -21,8 +21,9 @@ namespace margivo {
 using calculo::CustoValorPresente;
 using calculo::Dividir;
 
-ArithmeticError::ArithmeticError(const QString& message)
-    : std::runtime_error(message.toStdString()) {}
+ArithmeticError::ArithmeticError(const QString& message, const QString& divisor)
+    : std::runtime_error(message.toStdString()),
+      divisor_(std::make_shared<const QString>(divisor)) {}
 
 QString CalculationError::Documento::texto() const {
   const QString documento =

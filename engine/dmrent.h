@@ -42,10 +42,16 @@ struct TContribuicaoChamada;
 
 // A floating-point division by zero met in the calculation. The engine never
 // lets a division by zero pass as an infinity or an undefined number.
+// `divisor` names the figure that was zero where the thrower knows it (the
+// period's sale total, "MTotValorDaVenda"); empty otherwise.
 class ArithmeticError : public std::runtime_error {
  public:
-  explicit ArithmeticError(const QString& message);
+  explicit ArithmeticError(const QString& message, const QString& divisor = QString());
   QString message() const { return QString::fromUtf8(what()); }
+  const QString& divisor() const noexcept { return *divisor_; }
+
+ private:
+  std::shared_ptr<const QString> divisor_;
 };
 
 // The error that ends a call of PCalculaValoresRentabilidade. It keeps the

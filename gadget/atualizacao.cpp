@@ -329,9 +329,9 @@ void TAtualizacaoRentabilidade::escreveFiguras(ResultadoAtualizacao& resultado) 
   // The shares of the sale total. A period whose orders add up to no sale has
   // no such share: that is an error, never an infinite or undefined figure.
   if (t.MTotValorDaVenda == 0) {
-    throw ArithmeticError(QStringLiteral(
-        "Divisão por zero ao calcular \"Aquisição (%)\": o total de venda do período "
-        "(MTotValorDaVenda) é 0"));
+    throw ArithmeticError(QStringLiteral("Divisão por zero ao calcular \"Aquisição (%)\": o total "
+                                         "de venda do período (MTotValorDaVenda) é 0"),
+                          QStringLiteral("MTotValorDaVenda"));
   }
   const auto percentual = [&t](double valor) { return valor * 100 / t.MTotValorDaVenda; };
   resultado.lblValorAquisCusto = formatMoney(percentual(t.MTotCustoParcVd));

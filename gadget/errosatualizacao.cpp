@@ -71,7 +71,7 @@ MensagemErro descreveErroDaAtualizacao(std::exception_ptr erro, const TConfig* c
   } catch (const CalculationError& e) {
     return descreveCalculo(e, config);
   } catch (const ArithmeticError& e) {
-    if (e.message().contains(QLatin1String("MTotValorDaVenda"))) {
+    if (e.divisor() == QLatin1String("MTotValorDaVenda")) {
       return {QStringLiteral("Não foi possível calcular \"Aquisição (%)\" e \"Venda (%)\": os "
                              "pedidos do período somam venda zero. Confira no ERP os valores dos "
                              "pedidos do período."),
