@@ -26,6 +26,7 @@
 #include "framework/gui/mensagens.h"
 #include "framework/sessao/conexao.h"
 #include "framework/sessao/config.h"
+#include "framework/sessao/leituraconfig.h"
 
 namespace margivo {
 
@@ -36,26 +37,10 @@ namespace {
 const QStringList kOpacidades = {QStringLiteral("100"), QStringLiteral("80"), QStringLiteral("60"),
                                  QStringLiteral("40"), QStringLiteral("20")};
 
-// A whole number of the settings file; nullopt for an empty value. The file
-// reader already strips blanks, but a value set in memory may still have them.
-std::optional<int> Inteiro(const char* chave, const QString& valor) {
-  const QString texto = valor.trimmed();
-  if (texto.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const int numero = texto.toInt(&ok, 10);
-  if (!ok) {
-    throw ConversionError(
-        QStringLiteral("Configuração \"%1\": \"%2\" não é um número inteiro válido.")
-            .arg(QLatin1String(chave), valor)
-            .toStdString());
-  }
-  return numero;
-}
-
 }  // namespace
 
 std::optional<int> PosicaoPeriodo(const QString& Periodo) {
-  const auto numero = Inteiro("Periodo", Periodo);
+  const auto numero = InteiroDaConfiguracao("Periodo", Periodo);
   if (!numero) return std::nullopt;
   // A period outside the list keeps the dates of the file at every refresh;
   // showing it as one of the four would turn it into that one at the next save.
@@ -63,14 +48,21 @@ std::optional<int> PosicaoPeriodo(const QString& Periodo) {
 }
 
 std::optional<int> PosicaoMostraPedidos(const QString& MostraPedidos) {
-  const auto numero = Inteiro("MostraPedidos", MostraPedidos);
-  if (!numero) return std::nullopt;
-  // The order query counts every order for any value but "0" and "1".
-  return (*numero == 0 || *numero == 1) ? *numero : 2;
+  if (!InteiroDaConfiguracao("MostraPedidos", MostraPedidos)) return std::nullopt;
+  // As the order query reads it: every order for any value but "0" and "1".
+  switch (PedidosMostradosDe(MostraPedidos)) {
+    case PedidosMostrados::Faturados:
+      return 0;
+    case PedidosMostrados::Gravados:
+      return 1;
+    case PedidosMostrados::Todos:
+      break;
+  }
+  return 2;
 }
 
 std::optional<int> PosicaoOpacidade(const QString& Transparencia) {
-  const auto numero = Inteiro("Transparencia", Transparencia);
+  const auto numero = InteiroDaConfiguracao("Transparencia", Transparencia);
   if (!numero) return std::nullopt;
   const int posicao = kOpacidades.indexOf(QString::number(*numero));
   if (posicao < 0) return std::nullopt;
@@ -78,11 +70,14 @@ std::optional<int> PosicaoOpacidade(const QString& Transparencia) {
 }
 
 bool SempreVisivelMarcado(const QString& SempreVisivel) {
-  return Inteiro("SempreVisivel", SempreVisivel) == 1;
+  // A value that is not a number is reported; the box shows what the
+  // gadget frame does with the value.
+  InteiroDaConfiguracao("SempreVisivel", SempreVisivel);
+  return SempreVisivelLigado(SempreVisivel);
 }
 
 std::optional<int> MinutosAtualizacao(const QString& AtualizaDados) {
-  const auto numero = Inteiro("AtualizaDados", AtualizaDados);
+  const auto numero = InteiroDaConfiguracao("AtualizaDados", AtualizaDados);
   if (!numero) return std::nullopt;
   // Below 0 the program makes no periodic refresh, as at 0.
   return std::clamp(*numero, 0, kMaximoMinutosAtualizacao);
@@ -129,11 +124,11 @@ QStringList CarregaEstado(const TConfig& config, bool arquivoExiste, const QList
   // Each setting on its own: one bad value must not leave the controls after
   // it unread, or the next save would overwrite their settings with the
   // controls' initial state.
-  auto le = [&erros](auto&& passo, auto&& seErro) {
+  auto le = [&erros, &config](auto&& passo, auto&& seErro) {
     try {
       passo();
-    } catch (const ConversionError& e) {
-      erros << QString::fromStdString(e.what());
+    } catch (const ErroDeConfiguracao& e) {
+      erros << e.em(config).mensagem();
       seErro();
     }
   };

@@ -24,15 +24,18 @@
 //   ppbOpacidade     <-> Transparencia  "100", "80", "60", "40", "20"
 //   spbAtualizaDados <-> AtualizaDados  whole minutes from 0 to 1440; 0 ("Desligada"): no
 //                                       periodic refresh
-//   ckbSempreVisivel <-> SempreVisivel  "1" checked, "0" unchecked
+//   ckbSempreVisivel <-> SempreVisivel  "1" checked, "0" unchecked; any other value
+//                                       unchecked, as the gadget frame leaves it
+//                                       (framework/leituraconfig.h)
 // Settings the controls cannot show:
 //   Empresa that is not an active branch, or empty: the first branch stays
 //     selected (and is what "Salvar" stores);
 //   Transparencia other than the five, or empty: "100%" stays selected;
 //   Periodo outside 0..3: nothing is selected, and "Salvar" leaves Periodo as
 //     it is (such a period keeps the dates of the file); empty: "Diário" stays;
-//   MostraPedidos other than "0" and "1": "Todos os Pedidos", which is what
-//     the order query makes of any other value; empty: the first item stays;
+//   MostraPedidos other than "0" and "1" ("01" included): "Todos os Pedidos",
+//     which is what the order query makes of any other value; empty: the
+//     first item stays;
 //   AtualizaDados below 0: 0, which means the same (no periodic refresh);
 //     above 1440: 1440; empty: 1, the program's default.
 // A setting that is not a whole number is reported in one message box naming
@@ -87,14 +90,14 @@ struct EstadoConfiguracao {
 // refresh) to one day.
 inline constexpr int kMaximoMinutosAtualizacao = 1440;
 
-// Setting -> control. Each throws ConversionError naming the key and the
+// Setting -> control. Each throws ErroDeConfiguracao naming the key and the
 // value when the value is not a whole number (surrounding blanks are
 // ignored). nullopt: the control is left as it is.
 std::optional<int> PosicaoPeriodo(const QString& Periodo);  // 0..3; other numbers -1; empty nullopt
 std::optional<int> PosicaoMostraPedidos(const QString& MostraPedidos);  // 0, 1; other numbers 2
 std::optional<int> PosicaoOpacidade(
     const QString& Transparencia);                        // "100" 0 ... "20" 4; else nullopt
-bool SempreVisivelMarcado(const QString& SempreVisivel);  // the number 1; empty: false
+bool SempreVisivelMarcado(const QString& SempreVisivel);  // "1" only; empty: false
 // 0..kMaximoMinutosAtualizacao (numbers outside are brought to the nearest
 // end); empty: nullopt.
 std::optional<int> MinutosAtualizacao(const QString& AtualizaDados);

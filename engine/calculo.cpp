@@ -34,7 +34,7 @@ QString TCalculoRentabilidade::itemTexto(const char* coluna) const {
   return qryItem.fieldByName(QLatin1StringView(coluna)).asString();
 }
 
-QString TCalculoRentabilidade::contexto() const {
+CalculationError::Documento TCalculoRentabilidade::contexto() const {
   // Never fails: a column the rows lack shows as empty.
   auto valor = [](const Query& q, const char* coluna) {
     const QString nome = QString::fromLatin1(coluna);
@@ -45,15 +45,13 @@ QString TCalculoRentabilidade::contexto() const {
       return QString();
     }
   };
-  QString documento;
-  if (VfOrcamentoOuPedido == QLatin1String("Orc"))
-    documento = QStringLiteral("orçamento CODEMPRESA=%1 CODORC=%2")
-                    .arg(valor(qryVendasCabec, "CODEMPRESA"), valor(qryVendasCabec, "CODORC"));
-  else
-    documento = QStringLiteral("pedido CODEMPRESA=%1 TIPOPEDIDO=%2 CODPEDIDO=%3")
-                    .arg(valor(qryVendasCabec, "CODEMPRESA"), valor(qryVendasCabec, "TIPOPEDIDO"),
-                         valor(qryVendasCabec, "CODPEDIDO"));
-  return documento + QStringLiteral(", produto CODPROD=") + valor(qryItem, "CODPROD");
+  CalculationError::Documento d;
+  d.orcamento = VfOrcamentoOuPedido == QLatin1String("Orc");
+  d.CODEMPRESA = valor(qryVendasCabec, "CODEMPRESA");
+  if (!d.orcamento) d.TIPOPEDIDO = valor(qryVendasCabec, "TIPOPEDIDO");
+  d.numero = valor(qryVendasCabec, d.orcamento ? "CODORC" : "CODPEDIDO");
+  d.CODPROD = valor(qryItem, "CODPROD");
+  return d;
 }
 
 QString TCalculoRentabilidade::empresaConfigurada() const {

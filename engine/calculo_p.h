@@ -135,9 +135,8 @@ class TCalculoRentabilidade {
   double itemFloat(const char* coluna) const;
   QString itemTexto(const char* coluna) const;
 
-  // "pedido CODEMPRESA=01 TIPOPEDIDO=V CODPEDIDO=123, produto CODPROD=456":
-  // the document and line the call is about, for error messages.
-  QString contexto() const;
+  // The document and line the call is about, for error messages.
+  CalculationError::Documento contexto() const;
 };
 
 }  // namespace margivo

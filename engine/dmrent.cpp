@@ -19,11 +19,56 @@ namespace margivo {
 using calculo::CustoValorPresente;
 using calculo::Dividir;
 
-ArithmeticError::ArithmeticError(const QString& message)
-    : std::runtime_error(message.toStdString()) {}
+ArithmeticError::ArithmeticError(const QString& message, const QString& divisor)
+    : std::runtime_error(message.toStdString()),
+      divisor_(std::make_shared<const QString>(divisor)) {}
 
-CalculationError::CalculationError(Kind kind, const QString& message)
-    : std::runtime_error(message.toStdString()), kind_(kind) {}
+QString CalculationError::Documento::texto() const {
+  const QString documento =
+      orcamento ? QStringLiteral("orçamento CODEMPRESA=%1 CODORC=%2").arg(CODEMPRESA, numero)
+                : QStringLiteral("pedido CODEMPRESA=%1 TIPOPEDIDO=%2 CODPEDIDO=%3")
+                      .arg(CODEMPRESA, TIPOPEDIDO, numero);
+  return documento + QStringLiteral(", produto CODPROD=") + CODPROD;
+}
+
+namespace {
+
+QString mensagemDoCalculo(CalculationError::Kind kind, const CalculationError::Documento& documento,
+                          const QString& etapa, std::exception_ptr causa) {
+  const char* inicio = "Erro no cálculo do";
+  switch (kind) {
+    case CalculationError::Kind::Arithmetic:
+      inicio = "Divisão por zero no cálculo do";
+      break;
+    case CalculationError::Kind::Database:
+      inicio = "Erro de banco de dados no cálculo do";
+      break;
+    case CalculationError::Kind::Conversion:
+      inicio = "Erro de conversão no cálculo do";
+      break;
+    case CalculationError::Kind::NotImplemented:
+      break;
+  }
+  QString texto =
+      QStringLiteral("%1 %2 (%3)").arg(QString::fromUtf8(inicio), documento.texto(), etapa);
+  try {
+    if (causa) std::rethrow_exception(causa);
+  } catch (const std::exception& e) {
+    texto += QStringLiteral(": ") + QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return texto;
+}
+
+}  // namespace
+
+CalculationError::CalculationError(Kind kind, Documento documento, const QString& etapa,
+                                   std::exception_ptr causa)
+    : std::runtime_error(mensagemDoCalculo(kind, documento, etapa, causa).toStdString()),
+      kind_(kind),
+      documento_(std::make_shared<const Documento>(std::move(documento))),
+      etapa_(std::make_shared<const QString>(etapa)),
+      causa_(std::move(causa)) {}
 
 namespace {
 
@@ -184,17 +229,13 @@ void TdmRentabilidade::calcula(const EntradaCalculo& entrada, const Query& qryIt
     }
     c.arredonda();
   } catch (const ArithmeticError&) {
-    throw CalculationError(
-        CalculationError::Kind::Arithmetic,
-        QStringLiteral("Divisão por zero no cálculo do %1 (%2)").arg(c.contexto(), c.etapa));
-  } catch (const DatabaseError& e) {
-    throw CalculationError(CalculationError::Kind::Database,
-                           QStringLiteral("Erro de banco de dados no cálculo do %1 (%2): %3")
-                               .arg(c.contexto(), c.etapa, e.message()));
-  } catch (const ConversionError& e) {
-    throw CalculationError(CalculationError::Kind::Conversion,
-                           QStringLiteral("Erro de conversão no cálculo do %1 (%2): %3")
-                               .arg(c.contexto(), c.etapa, QString::fromUtf8(e.what())));
+    throw CalculationError(CalculationError::Kind::Arithmetic, c.contexto(), c.etapa);
+  } catch (const DatabaseError&) {
+    throw CalculationError(CalculationError::Kind::Database, c.contexto(), c.etapa,
+                           std::current_exception());
+  } catch (const ConversionError&) {
+    throw CalculationError(CalculationError::Kind::Conversion, c.contexto(), c.etapa,
+                           std::current_exception());
   }
 }
 

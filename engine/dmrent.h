@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,16 +43,22 @@ struct TContribuicaoChamada;
 
 // A floating-point division by zero met in the calculation. The engine never
 // lets a division by zero pass as an infinity or an undefined number.
+// `divisor` names the figure that was zero where the thrower knows it (the
+// period's sale total, "MTotValorDaVenda"); empty otherwise.
 class ArithmeticError : public std::runtime_error {
  public:
-  explicit ArithmeticError(const QString& message);
+  explicit ArithmeticError(const QString& message, const QString& divisor = QString());
   QString message() const { return QString::fromUtf8(what()); }
+  const QString& divisor() const noexcept { return *divisor_; }
+
+ private:
+  std::shared_ptr<const QString> divisor_;
 };
 
-// The error that ends a call of PCalculaValoresRentabilidade. Its message
-// names the document (the order's CODEMPRESA, TIPOPEDIDO and CODPEDIDO, or
-// "orçamento CODEMPRESA=01 CODORC=77" for a quote), the line's CODPROD and
-// the step, for example
+// The error that ends a call of PCalculaValoresRentabilidade. It keeps the
+// document and line at fault (documento()), the step (etapa()) and, for a
+// database or conversion error, that error itself (causa()). Its message
+// says the same for logs and details, for example
 //   Divisão por zero no cálculo do pedido CODEMPRESA=01 TIPOPEDIDO=V
 //   CODPEDIDO=123, produto CODPROD=456 (rateio do desconto)
 // (one line), and for a database or conversion error the same context
@@ -64,12 +71,32 @@ class CalculationError : public std::runtime_error {
     Conversion,      // a text that does not convert (a date, a number)
     NotImplemented,  // a document kind whose calculation does not exist yet
   };
-  CalculationError(Kind kind, const QString& message);
+  // The document line the call was about, as its rows read (a column the
+  // rows lack is empty).
+  struct Documento {
+    bool orcamento = false;  // a quote (OrcCabe); otherwise an order
+    QString CODEMPRESA;
+    QString TIPOPEDIDO;  // orders only
+    QString numero;      // CODPEDIDO, or the quote's CODORC
+    QString CODPROD;
+    // "pedido CODEMPRESA=01 TIPOPEDIDO=V CODPEDIDO=123, produto CODPROD=456"
+    QString texto() const;
+  };
+  // `causa`: the DatabaseError or ConversionError of a Database or
+  // Conversion error; null otherwise.
+  CalculationError(Kind kind, Documento documento, const QString& etapa,
+                   std::exception_ptr causa = nullptr);
   Kind kind() const noexcept { return kind_; }
   QString message() const { return QString::fromUtf8(what()); }
+  const Documento& documento() const noexcept { return *documento_; }
+  const QString& etapa() const noexcept { return *etapa_; }
+  std::exception_ptr causa() const noexcept { return causa_; }
 
  private:
   Kind kind_;
+  std::shared_ptr<const Documento> documento_;
+  std::shared_ptr<const QString> etapa_;
+  std::exception_ptr causa_;
 };
 
 // Number of installments the payment-terms steps work with (entries 0..6).

@@ -11,6 +11,7 @@
 
 #include "framework/base/inifile.h"
 #include "framework/sessao/config.h"
+#include "framework/sessao/leituraconfig.h"
 #include "tests/support/testenv.h"
 
 namespace margivo {
@@ -452,6 +453,56 @@ TEST_F(TConfigTest, ExplicitFileInsteadOfTheUsersOwn) {
   config.SalvarIni();
   EXPECT_EQ(IniFile(path).readString("Trovesk", "IniWindows"), "1");
   EXPECT_BYTES(userFile, home_.readIni());
+}
+
+// ---------------------------------------------------------------------------
+// The one reading of the settings that the dialog, the panel and the report
+// share.
+
+TEST(LeituraConfig, ValorQueNaoEInteiroDizArquivoSecaoChaveValorEEsperado) {
+  const TConfig config("Trovesk", "/etc/margivo/ConfigGadGet.Ini");
+  EXPECT_EQ(InteiroDaConfiguracao(config, "AtualizaDados", " 07 "), 7);
+  EXPECT_EQ(InteiroDaConfiguracao(config, "AtualizaDados", "-3"), -3);
+  EXPECT_EQ(InteiroDaConfiguracao(config, "AtualizaDados", "  "), std::nullopt);
+  for (const char* ruim : {"1,5", "cinco", "5min"}) {
+    try {
+      InteiroDaConfiguracao(config, "AtualizaDados", ruim);
+      ADD_FAILURE() << ruim << ": no error";
+    } catch (const ErroDeConfiguracao& e) {
+      const ErroDeConfiguracao::Campos& c = e.campos();
+      EXPECT_EQ(c.arquivo, config.arquivo());
+      EXPECT_EQ(c.secao, "Trovesk");
+      EXPECT_EQ(c.chave, "AtualizaDados");
+      EXPECT_EQ(c.valor, ruim);
+      EXPECT_EQ(e.mensagem().toStdString(),
+                QStringLiteral("Valor inválido \"%1\" na chave \"AtualizaDados\" da seção "
+                               "[Trovesk] de /etc/margivo/ConfigGadGet.Ini: esperado um número "
+                               "inteiro.")
+                    .arg(ruim)
+                    .toStdString());
+    }
+  }
+  // A reading given the value alone names the key, and is placed later.
+  try {
+    InteiroDaConfiguracao("Periodo", "mensal");
+    ADD_FAILURE() << "no error";
+  } catch (const ErroDeConfiguracao& e) {
+    EXPECT_EQ(e.mensagem().toStdString(),
+              "Valor inválido \"mensal\" na chave \"Periodo\": esperado um número inteiro.");
+    EXPECT_EQ(e.em(config).mensagem(),
+              "Valor inválido \"mensal\" na chave \"Periodo\" da seção [Trovesk] de "
+              "/etc/margivo/ConfigGadGet.Ini: esperado um número inteiro.");
+  }
+}
+
+TEST(LeituraConfig, SempreVisivelEMostraPedidosComoOsEscreveAFerramentaDoErp) {
+  EXPECT_TRUE(SempreVisivelLigado("1"));
+  for (const char* desligado : {"0", "01", "2", "", "sim"})
+    EXPECT_FALSE(SempreVisivelLigado(desligado)) << desligado;
+  EXPECT_EQ(PedidosMostradosDe("0"), PedidosMostrados::Faturados);
+  EXPECT_EQ(PedidosMostradosDe("1"), PedidosMostrados::Gravados);
+  for (const char* todos : {"2", "01", "00", "", "x"})
+    EXPECT_EQ(PedidosMostradosDe(todos), PedidosMostrados::Todos) << todos;
 }
 
 }  // namespace

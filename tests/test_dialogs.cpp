@@ -68,6 +68,8 @@ TEST(Mapeamento, SettingsToPositions) {
       {"MostraPedidos", PosicaoMostraPedidos, "2", 2},
       {"MostraPedidos", PosicaoMostraPedidos, "7", 2},
       {"MostraPedidos", PosicaoMostraPedidos, "-3", 2},
+      // The order query counts every order for it.
+      {"MostraPedidos", PosicaoMostraPedidos, "01", 2},
       {"MostraPedidos", PosicaoMostraPedidos, "   ", std::nullopt},
       {"Transparencia", PosicaoOpacidade, "100", 0},
       {"Transparencia", PosicaoOpacidade, "80", 1},
@@ -83,7 +85,9 @@ TEST(Mapeamento, SettingsToPositions) {
     EXPECT_EQ(c.posicao(c.valor), c.esperado) << c.chave << " \"" << c.valor.toStdString() << "\"";
   }
   EXPECT_TRUE(SempreVisivelMarcado("1"));
-  EXPECT_TRUE(SempreVisivelMarcado("01"));
+  // As the gadget frame reads it: only the "1" the settings tool writes
+  // keeps the window on top.
+  EXPECT_FALSE(SempreVisivelMarcado("01"));
   EXPECT_FALSE(SempreVisivelMarcado("0"));
   EXPECT_FALSE(SempreVisivelMarcado("2"));
   EXPECT_FALSE(SempreVisivelMarcado(""));
@@ -152,6 +156,10 @@ TEST(Mapeamento, CarregaEstadoReadsEverySettingDespiteABadOne) {
   const QStringList erros = CarregaEstado(config, true, filiais, estado);
   ASSERT_EQ(erros.size(), 2) << erros.join('\n').toStdString();
   EXPECT_TRUE(erros[0].contains("Periodo") && erros[0].contains("semana"))
+      << erros[0].toStdString();
+  // Where the setting is, in the settings' one wording.
+  EXPECT_TRUE(
+      erros[0].contains("[Trovesk] de " + config.arquivo() + ": esperado um número inteiro"))
       << erros[0].toStdString();
   EXPECT_TRUE(erros[1].contains("MostraPedidos")) << erros[1].toStdString();
   EXPECT_EQ(estado.Empresa, 1);

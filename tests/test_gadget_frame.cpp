@@ -208,22 +208,25 @@ TEST(EstadoMenu, OpacidadeDaFaceForaDoMouse) {
 }
 
 TEST(EstadoMenu, ValoresQueNaoSaoInteirosNaAtualizacaoSaoErrosQueNomeiamAChave) {
-  EXPECT_DOUBLE_EQ(OpacidadeConfigurada("60", "cfg.ini"), 0.6);
+  const TConfig config("Trovesk", "cfg.ini");
+  EXPECT_DOUBLE_EQ(OpacidadeConfigurada("60", config), 0.6);
   try {
-    OpacidadeConfigurada("sessenta", "cfg.ini");
+    OpacidadeConfigurada("sessenta", config);
     ADD_FAILURE() << "no error";
   } catch (const ConversionError& e) {
     const QString texto = QString::fromUtf8(e.what());
     EXPECT_TRUE(texto.contains("Transparencia") && texto.contains("sessenta") &&
-                texto.contains("cfg.ini"))
+                texto.contains("cfg.ini") && texto.contains("[Trovesk]"))
         << e.what();
   }
-  EXPECT_EQ(IntervaloAtualizacaoMs("1", "cfg.ini"), 60000);
-  EXPECT_EQ(IntervaloAtualizacaoMs("15", "cfg.ini"), 900000);
-  EXPECT_EQ(IntervaloAtualizacaoMs("0", "cfg.ini"), 0);
-  EXPECT_EQ(IntervaloAtualizacaoMs("-3", "cfg.ini"), 0);
-  EXPECT_EQ(IntervaloAtualizacaoMs("100000", "cfg.ini"), INT_MAX);
-  EXPECT_THROW(IntervaloAtualizacaoMs("1,5", "cfg.ini"), ConversionError);
+  EXPECT_EQ(IntervaloAtualizacaoMs("1", config), 60000);
+  EXPECT_EQ(IntervaloAtualizacaoMs("15", config), 900000);
+  EXPECT_EQ(IntervaloAtualizacaoMs("0", config), 0);
+  EXPECT_EQ(IntervaloAtualizacaoMs("-3", config), 0);
+  EXPECT_EQ(IntervaloAtualizacaoMs("100000", config), INT_MAX);
+  EXPECT_THROW(IntervaloAtualizacaoMs("1,5", config), ConversionError);
+  // Empty is no number either: the refresh has no default to fall back on.
+  EXPECT_THROW(IntervaloAtualizacaoMs("", config), ConversionError);
 }
 
 // ---------------------------------------------------------------------------

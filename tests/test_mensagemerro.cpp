@@ -5,6 +5,7 @@
 // what to do, and the engine's own words and the statement kept apart as
 // details.
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 #include <QDate>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "gadget/dados/periodo.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testenv.h"
+#include "tests/test_falhas_principais.h"
 #include "tests/test_refresh_pedidos.h"
 
 namespace margivo {
@@ -40,6 +42,18 @@ std::exception_ptr ErroDe(const std::function<void()>& acao) {
   }
   ADD_FAILURE() << "nothing was thrown";
   return nullptr;
+}
+
+// The DatabaseError `erro` holds; any other error fails the test.
+DatabaseError ErroDoBanco(std::exception_ptr erro) {
+  try {
+    if (erro) std::rethrow_exception(erro);
+  } catch (const DatabaseError& e) {
+    return e;
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "not a DatabaseError: " << e.what();
+  }
+  return DatabaseError(QStringLiteral("no DatabaseError"));
 }
 
 std::string Mostra(const MensagemErro& m) {
@@ -91,12 +105,11 @@ TEST_F(MensagemDoBanco, ServidorQueNaoResponde) {
   config_.Protocolo = "0";
   config_.Servidor = "127.0.0.1/1";
   config_.CaminhoBanco = "/dados/erp.fdb";
-  const MensagemErro m =
-      descreveErro(ErroDe([&] {
-                     Database banco;
-                     banco.attach("127.0.0.1/1:/dados/erp.fdb", "SYSDBA", "masterkey");
-                   }),
-                   &config_);
+  const std::exception_ptr erro = ErroDe([&] {
+    Database banco;
+    banco.attach("127.0.0.1/1:/dados/erp.fdb", "SYSDBA", "masterkey");
+  });
+  const MensagemErro m = descreveErro(erro, &config_);
   EsperaTextoParaOUsuario(m);
   EXPECT_TRUE(m.texto.contains(
       "banco de dados \"/dados/erp.fdb\" no servidor \"127.0.0.1\", porta 1: o servidor não "
@@ -107,7 +120,7 @@ TEST_F(MensagemDoBanco, ServidorQueNaoResponde) {
 
   // A connection that failed without a reason still names the database,
   // the server and its port, and what to check.
-  const MensagemErro semMotivo = descreveFalhaDeConexao(config_, QString());
+  const MensagemErro semMotivo = descreveFalhaDeConexao(config_, nullptr);
   EsperaTextoParaOUsuario(semMotivo);
   EXPECT_TRUE(semMotivo.texto.startsWith(
       "Não foi possível conectar ao banco de dados \"/dados/erp.fdb\" no servidor "
@@ -116,7 +129,8 @@ TEST_F(MensagemDoBanco, ServidorQueNaoResponde) {
   EXPECT_TRUE(semMotivo.detalhes.isEmpty());
   // The default port when Servidor names none.
   config_.Servidor = "srv";
-  EXPECT_TRUE(descreveFalhaDeConexao(config_, m.detalhes)
+  const DatabaseError recusa = ErroDoBanco(erro);
+  EXPECT_TRUE(descreveFalhaDeConexao(config_, &recusa)
                   .texto.startsWith("Não foi possível conectar ao banco de dados "
                                     "\"/dados/erp.fdb\" no servidor \"srv\", porta 3050: o "
                                     "servidor não respondeu."));
@@ -140,6 +154,39 @@ TEST_F(MensagemDoBanco, TabelaQueFaltaNomeiaATabelaEOComandoFicaNosDetalhes) {
       << Mostra(m);
   EXPECT_TRUE(m.detalhes.contains("Table unknown")) << Mostra(m);
   EXPECT_TRUE(m.detalhes.contains("SELECT NOMEEMPRESA FROM TABELAQUEFALTA")) << Mostra(m);
+}
+
+// The error keeps what the message is chosen from: the engine's codes with
+// the names they carry, the database an attach named and the statement.
+TEST_F(MensagemDoBanco, ErroGuardaCodigosNomesEComando) {
+  QTemporaryDir dir;
+  const DatabaseError semArquivo = ErroDoBanco(ErroDe([&] {
+    Database banco;
+    banco.attach(dir.filePath("nada.fdb"), "SYSDBA", "masterkey");
+  }));
+  EXPECT_TRUE(semArquivo.hasCode(isc_io_error));
+  EXPECT_TRUE(semArquivo.facts().attaching);
+  EXPECT_EQ(semArquivo.facts().database, dir.filePath("nada.fdb"));
+  EXPECT_TRUE(semArquivo.facts().statement.isEmpty());
+
+  test::TestDatabase db;
+  Database banco;
+  banco.attach(db.path(), "SYSDBA", "masterkey");
+  const auto erroDe = [&](const char* sql) {
+    return ErroDoBanco(ErroDe([&] {
+      Query q(&banco);
+      q.sql() << sql;
+      q.open();
+    }));
+  };
+  const DatabaseError tabela = erroDe("SELECT NOMEEMPRESA FROM TABELAQUEFALTA");
+  EXPECT_TRUE(tabela.hasCode(isc_dsql_relation_err));
+  EXPECT_EQ(tabela.argumentAfter(isc_dsql_relation_err), "TABELAQUEFALTA");
+  EXPECT_EQ(tabela.facts().statement, "SELECT NOMEEMPRESA FROM TABELAQUEFALTA");
+  EXPECT_FALSE(tabela.facts().attaching);
+  const DatabaseError coluna = erroDe("SELECT COLUNAQUEFALTA FROM FILIAIS");
+  EXPECT_FALSE(coluna.hasCode(isc_dsql_relation_err));
+  EXPECT_EQ(coluna.argumentAfter(isc_dsql_field_err), "COLUNAQUEFALTA");
 }
 
 TEST_F(MensagemDoBanco, UsuarioSemPermissaoDeLeitura) {
@@ -178,6 +225,10 @@ TEST_F(MensagemDoBanco, ConexaoQueOServidorCortou) {
   EXPECT_TRUE(m.texto.contains("a conexão com o banco de dados foi perdida")) << Mostra(m);
   EXPECT_FALSE(m.detalhes.isEmpty());
 }
+
+// The main failures, in the client's own wording (test_mensagens_redacao runs
+// them with another).
+TEST(FalhasPrincipais, TextoEscolhidoPelosCodigos) { test::VerificaFalhasPrincipais(); }
 
 // ---------------------------------------------------------------------------
 // The settings file and the settings' values.

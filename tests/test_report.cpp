@@ -374,7 +374,9 @@ TEST_F(ReportTest, UsoIncorretoOuArquivoAusenteSaiComDois) {
     QStringList partes;
   };
   const Caso casos[] = {
-      {"opcao desconhecida", {"--bogus"}, {"bogus"}},
+      {"opcao desconhecida",
+       {"--bogus"},
+       {"A linha de comando tem uma opção desconhecida", "bogus"}},
       {"data invalida", {"--today", "2024-13-01"}, {"--today", "2024-13-01"}},
       {"periodo nao inteiro", {"--periodo", "mensal"}, {"--periodo", "mensal"}},
       {"argumento a mais", {"relatorio"}, {"relatorio"}},
@@ -469,7 +471,7 @@ TEST_F(ReportTest, BancoInacessivelSaiComUm) {
   const QString semBanco = pasta.path() + "/sem-banco.ini";
   test::writeFileBytes(semBanco, test::arquivoIni(inexistente, "Empresa=01\nPeriodo=2\n").toUtf8());
   esperaErro(roda({"--config", semBanco, "--format", "json"}), 1, {inexistente});
-  // The database's own reason, exactly as an attach of our own gets it.
+  // The database's own words, exactly as an attach of our own gets them.
   QString motivo;
   try {
     Database sonda;
@@ -478,11 +480,20 @@ TEST_F(ReportTest, BancoInacessivelSaiComUm) {
     motivo = erro.message().trimmed();
   }
   ASSERT_FALSE(motivo.isEmpty());
+  // The sentence first, in Portuguese, then the database's own words
+  // indented below it (past their first line comes the system's reason,
+  // which the system translates).
   const Execucao semArquivo = roda({"--config", semBanco});
-  EXPECT_EQ(
-      QString::fromUtf8(semArquivo.erros).trimmed(),
-      QStringLiteral("Não foi possível conectar ao banco de dados \"%1\" (usuário SYSDBA): %2")
-          .arg(inexistente, motivo));
+  const QString esperado =
+      QStringLiteral(
+          "Não foi possível conectar ao banco de dados \"%1\": o arquivo do banco "
+          "não foi encontrado ou não pôde ser aberto. Confira o caminho "
+          "(CaminhoBanco) na seção [Configuracoes] de %2 e se o arquivo existe.")
+          .arg(inexistente, semBanco);
+  const QStringList linhas = QString::fromUtf8(semArquivo.erros).trimmed().split(u'\n');
+  ASSERT_GE(linhas.size(), 2) << semArquivo.erros.toStdString();
+  EXPECT_EQ(linhas[0].toStdString(), esperado.toStdString());
+  EXPECT_EQ(linhas[1].toStdString(), "  " + motivo.split(u'\n').first().toStdString());
   // A protocol the tool does not know, said in its own words.
   const QString protocolo = pasta.path() + "/protocolo.ini";
   test::writeFileBytes(protocolo, test::arquivoIni(inexistente, "Empresa=01\nPeriodo=2\n")
@@ -607,6 +618,10 @@ TEST_F(ReportTest, EmpresaLongaDemaisFalhaNomeandoOParametro) {
     EXPECT_TRUE(mensagem.contains(QStringLiteral(":CodFilial"), Qt::CaseInsensitive))
         << mensagem.left(500).toStdString();
     EXPECT_TRUE(mensagem.contains(QStringLiteral("70000"))) << mensagem.left(500).toStdString();
+    // In Portuguese, naming the setting to check.
+    EXPECT_TRUE(
+        mensagem.section(u'\n', 0, 0).contains(QStringLiteral("Confira a filial (Empresa)")))
+        << mensagem.left(500).toStdString();
     EXPECT_LT(mensagem.size(), 1000) << "the value itself is not quoted";
     EXPECT_EQ(chaves(e.json()), QSet<QString>{"error"}) << e.saida.left(300).toStdString();
   }

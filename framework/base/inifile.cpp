@@ -10,6 +10,16 @@
 #include "framework/base/windows1252.h"
 
 namespace margivo {
+IniFileError::IniFileError(Operation operation, const QString& file, const QString& reason)
+    : std::runtime_error(
+          QStringLiteral("cannot %1 settings file %2: %3")
+              .arg(operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write"),
+                   file, reason)
+              .toStdString()),
+      operation_(operation),
+      file_(file),
+      reason_(reason) {}
+
 namespace {
 
 enum class Encoding { Utf8, Utf8WithBom, Windows1252 };
@@ -46,14 +56,12 @@ struct Document {
   std::vector<RawLine> lines;
 };
 
-std::string describe(const QString& path) { return path.toStdString(); }
-
 [[noreturn]] void failRead(const QString& path, const QString& reason) {
-  throw IniFileError("cannot read settings file " + describe(path) + ": " + reason.toStdString());
+  throw IniFileError(IniFileError::Operation::Read, path, reason);
 }
 
 [[noreturn]] void failWrite(const QString& path, const QString& reason) {
-  throw IniFileError("cannot write settings file " + describe(path) + ": " + reason.toStdString());
+  throw IniFileError(IniFileError::Operation::Write, path, reason);
 }
 
 QString decode(const QByteArray& bytes, Encoding encoding) {

@@ -52,9 +52,21 @@
 
 namespace margivo {
 
+// A settings file that could not be read or written: what was done, the
+// file and the system's (or the check's) reason, kept apart; what() joins
+// them in one English line for logs.
 class IniFileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Operation { Read, Write };
+  IniFileError(Operation operation, const QString& file, const QString& reason);
+  Operation operation() const noexcept { return operation_; }
+  const QString& file() const noexcept { return file_; }
+  const QString& reason() const noexcept { return reason_; }
+
+ private:
+  Operation operation_;
+  QString file_;
+  QString reason_;
 };
 
 class IniFile {

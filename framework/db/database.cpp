@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <utility>
 #include <vector>
 
 #include "framework/db/cursor_p.h"
@@ -165,10 +166,14 @@ void Database::open(const QString& name, const QString& user, const QString& pas
     const DatabaseError::Kind kind = detail::hasErrorCode(error.getStatus(), isc_already_opened)
                                          ? DatabaseError::Kind::FileInUse
                                          : DatabaseError::Kind::Failure;
+    DatabaseError::Facts facts;
+    facts.engine = detail::engineErrors(error.getStatus());
+    facts.attaching = true;
+    facts.database = name;
     throw DatabaseError(QStringLiteral("cannot %1 database %2: %3")
                             .arg(creating ? QStringLiteral("create") : QStringLiteral("attach to"),
                                  name, detail::statusMessage(error.getStatus())),
-                        kind);
+                        kind, std::move(facts));
   }
   const std::lock_guard lock(impl_->attachmentMutex);
   impl_->attachment = attachment;
@@ -189,7 +194,10 @@ void Database::detach() noexcept {
 
 void Database::drop() {
   if (!impl_->attachment) {
-    throw DatabaseError(QStringLiteral("cannot drop database %1: not attached").arg(impl_->name));
+    DatabaseError::Facts facts;
+    facts.check = DatabaseError::Check::NotAttached;
+    throw DatabaseError(QStringLiteral("cannot drop database %1: not attached").arg(impl_->name),
+                        DatabaseError::Kind::Failure, std::move(facts));
   }
   endEverything(*impl_);
   Firebird::IAttachment* attachment = takeAttachment(*impl_);
@@ -198,13 +206,17 @@ void Database::drop() {
     attachment->dropDatabase(&status);  // releases the interface on success
   } catch (const Firebird::FbException& error) {
     const QString message = detail::statusMessage(error.getStatus());
+    DatabaseError::Facts facts;
+    facts.engine = detail::engineErrors(error.getStatus());
+    facts.database = impl_->name;
     try {
       Status status;
       attachment->detach(&status);
     } catch (...) {
       attachment->release();
     }
-    throw DatabaseError(QStringLiteral("cannot drop database %1: %2").arg(impl_->name, message));
+    throw DatabaseError(QStringLiteral("cannot drop database %1: %2").arg(impl_->name, message),
+                        DatabaseError::Kind::Failure, std::move(facts));
   }
 }
 
@@ -248,7 +260,7 @@ void Database::executeImmediate(const QString& sql) {
   try {
     transaction.commit();
   } catch (const DatabaseError& error) {
-    detail::throwDatabaseError(error.message(), sql, error.kind());
+    detail::throwDatabaseError(error, sql);
   }
 }
 

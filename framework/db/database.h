@@ -22,17 +22,31 @@
 //
 // Errors: every method that is not noexcept may throw DatabaseError, whose
 // message holds the database's own message and, where a statement failed,
-// that statement's first line. An operation stopped by cancel() throws one
-// whose cancelled() is true.
+// that statement's first line, and whose facts() keep the same as data: the
+// engine's error codes with their arguments, the database named, the
+// statement. An operation stopped by cancel() throws one whose cancelled()
+// is true.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace margivo {
+
+// One error of the engine's status vector: its code (an isc_* number of
+// Firebird's iberror.h) and the texts and numbers that fill its message, in
+// their order. The codes, unlike the messages, never change with the
+// wording or the language of the client's messages file.
+struct EngineError {
+  std::intptr_t code = 0;
+  QStringList arguments;
+  bool operator==(const EngineError&) const = default;
+};
 
 class DatabaseError : public std::runtime_error {
  public:
@@ -44,13 +58,46 @@ class DatabaseError : public std::runtime_error {
     // engine can then reach it only through that server.
     FileInUse,
   };
+  // What the program itself refused before the engine was asked; the
+  // engine's own errors are Check::None with their codes in Facts::engine.
+  enum class Check {
+    None,
+    NotAttached,      // there was no attachment to use
+    TextTooLong,      // a text parameter (object) of length bytes, over limit
+    NoDatabasePath,   // the settings name no database (CaminhoBanco)
+    UnknownProtocol,  // the settings name a protocol (object) the program does not know
+    Usage,            // a statement used against its own rules (a column or parameter it lacks)
+  };
+  // The failure as data, beside the message.
+  struct Facts {
+    std::vector<EngineError> engine;  // outermost first; empty for the program's own checks
+    Check check = Check::None;
+    bool attaching = false;              // the failure was an attempt to attach (or create)
+    QString database;                    // the database name an attach was given
+    QString statement;                   // the first line of the statement that failed
+    QString object;                      // the parameter or setting value a Check names
+    std::int64_t length = 0, limit = 0;  // TextTooLong: bytes sent, bytes allowed
+    QString branch;  // the branch whose name was being read (NomeFilial); empty otherwise
+  };
   explicit DatabaseError(const QString& message, Kind kind = Kind::Failure);
+  DatabaseError(const QString& message, Kind kind, Facts facts);
   QString message() const { return QString::fromUtf8(what()); }
   Kind kind() const noexcept { return kind_; }
   bool cancelled() const noexcept { return kind_ == Kind::Cancelled; }
+  const Facts& facts() const noexcept { return *facts_; }
+  // Whether the engine's errors include `code` (isc_...).
+  bool hasCode(std::intptr_t code) const noexcept;
+  // The error with `code`, or nullptr when the engine gave none.
+  const EngineError* find(std::intptr_t code) const noexcept;
+  // What the engine names after the error `code`: the first argument of
+  // the error that follows it (a missing table or column is named in the
+  // isc_random right after isc_dsql_relation_err or isc_dsql_field_err);
+  // empty when there is none.
+  QString argumentAfter(std::intptr_t code) const;
 
  private:
   Kind kind_;
+  std::shared_ptr<const Facts> facts_;
 };
 
 class Database;

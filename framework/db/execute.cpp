@@ -33,7 +33,8 @@ struct OwnTransactionGuard {
 void QueryImpl::run(bool wantRows, bool stream) {
   const ParsedText& p = parse();
   if (!database || !database->attached()) {
-    throwDatabaseError(QStringLiteral("the query has no attached database"), p.text);
+    throwDatabaseError(DatabaseError::Check::NotAttached,
+                       QStringLiteral("the query has no attached database"), p.text);
   }
   DatabaseImpl& db = *database->impl();
 
@@ -41,12 +42,14 @@ void QueryImpl::run(bool wantRows, bool stream) {
   OwnTransactionGuard own;
   if (transaction) {
     if (&transaction->database() != database || !transaction->active()) {
-      throwDatabaseError(QStringLiteral("the query's transaction is not active on its database"),
+      throwDatabaseError(DatabaseError::Check::Usage,
+                         QStringLiteral("the query's transaction is not active on its database"),
                          p.text);
     }
     tra = transaction->impl()->transaction;
   } else if (!wantRows) {
     throwDatabaseError(
+        DatabaseError::Check::Usage,
         QStringLiteral("a statement that writes needs an explicit read-write transaction"), p.text);
   } else if (Transaction* current = database->currentTransaction(); current && current->active()) {
     tra = current->impl()->transaction;
@@ -60,7 +63,8 @@ void QueryImpl::run(bool wantRows, bool stream) {
   const std::shared_ptr<PreparedStatement> prepared = db.prepare(tra, p.sql, p.text);
   PreparedStatement& statement = *prepared;
   if (statement.parameters.size() != p.positions.size()) {
-    throwDatabaseError(QStringLiteral("the statement has %1 parameters, its text names %2")
+    throwDatabaseError(DatabaseError::Check::Usage,
+                       QStringLiteral("the statement has %1 parameters, its text names %2")
                            .arg(statement.parameters.size())
                            .arg(p.positions.size()),
                        p.text);
@@ -78,7 +82,8 @@ void QueryImpl::run(bool wantRows, bool stream) {
     Status status;
     if (statement.hasCursor) {
       if (!wantRows) {
-        throwDatabaseError(QStringLiteral("the statement returns rows: open it instead"), p.text);
+        throwDatabaseError(DatabaseError::Check::Usage,
+                           QStringLiteral("the statement returns rows: open it instead"), p.text);
       }
       if (stream) {
         // The cursor stays open between rows, in its transaction; a short

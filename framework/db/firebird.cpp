@@ -1,6 +1,8 @@
 #include "framework/db/firebird_p.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "framework/db/encoding_p.h"
@@ -10,7 +12,30 @@
 namespace margivo {
 
 DatabaseError::DatabaseError(const QString& message, Kind kind)
-    : std::runtime_error(message.toStdString()), kind_(kind) {}
+    : DatabaseError(message, kind, Facts{}) {}
+
+DatabaseError::DatabaseError(const QString& message, Kind kind, Facts facts)
+    : std::runtime_error(message.toStdString()),
+      kind_(kind),
+      facts_(std::make_shared<const Facts>(std::move(facts))) {}
+
+const EngineError* DatabaseError::find(std::intptr_t code) const noexcept {
+  for (const EngineError& e : facts_->engine) {
+    if (e.code == code) return &e;
+  }
+  return nullptr;
+}
+
+bool DatabaseError::hasCode(std::intptr_t code) const noexcept { return find(code) != nullptr; }
+
+QString DatabaseError::argumentAfter(std::intptr_t code) const {
+  const std::vector<EngineError>& engine = facts_->engine;
+  for (std::size_t i = 0; i + 1 < engine.size(); ++i) {
+    if (engine[i].code == code && !engine[i + 1].arguments.isEmpty())
+      return engine[i + 1].arguments.front();
+  }
+  return QString();
+}
 
 namespace detail {
 
@@ -46,6 +71,43 @@ QString statusMessage(Firebird::IStatus* status) {
   }
 }
 
+std::vector<EngineError> engineErrors(Firebird::IStatus* status) {
+  std::vector<EngineError> errors;
+  if (!(status->getState() & Firebird::IStatus::STATE_ERRORS)) return errors;
+  // The error vector: a tag, then its argument (two for a counted string),
+  // up to isc_arg_end. Each isc_arg_gds opens an error; the arguments after
+  // it fill that error's message.
+  for (const intptr_t* v = status->getErrors(); *v != isc_arg_end;) {
+    const intptr_t tag = *v++;
+    if (tag == isc_arg_gds) {
+      errors.push_back({*v++, {}});
+      continue;
+    }
+    QString argument;
+    switch (tag) {
+      case isc_arg_string:
+      case isc_arg_interpreted: {
+        const char* text = reinterpret_cast<const char*>(*v);
+        argument = text != nullptr ? decodeText(text, std::strlen(text)) : QString();
+        break;
+      }
+      case isc_arg_cstring:
+        argument = decodeText(reinterpret_cast<const char*>(v[1]), std::size_t(v[0]));
+        ++v;
+        break;
+      case isc_arg_sql_state:
+        ++v;  // the SQLSTATE says nothing the codes do not
+        continue;
+      default:  // a number, or the system's error code
+        argument = QString::number(*v);
+        break;
+    }
+    ++v;
+    if (!errors.empty()) errors.back().arguments << argument;
+  }
+  return errors;
+}
+
 bool hasErrorCode(Firebird::IStatus* status, intptr_t code) noexcept {
   if (!(status->getState() & Firebird::IStatus::STATE_ERRORS)) return false;
   // The error vector: a tag, then its argument (two for a counted string),
@@ -60,17 +122,32 @@ bool hasErrorCode(Firebird::IStatus* status, intptr_t code) noexcept {
 
 bool isCancelled(Firebird::IStatus* status) noexcept { return hasErrorCode(status, isc_cancelled); }
 
-void throwDatabaseError(const QString& message, const QString& statement,
-                        DatabaseError::Kind kind) {
+void throwDatabaseError(const QString& message, const QString& statement, DatabaseError::Kind kind,
+                        DatabaseError::Facts facts) {
   const QString line = firstLineOf(statement);
-  if (line.isEmpty()) throw DatabaseError(message, kind);
-  throw DatabaseError(message + QStringLiteral("\nin statement: ") + line, kind);
+  facts.statement = line;
+  if (line.isEmpty()) throw DatabaseError(message, kind, std::move(facts));
+  throw DatabaseError(message + QStringLiteral("\nin statement: ") + line, kind, std::move(facts));
 }
 
 void throwDatabaseError(const Firebird::FbException& error, const QString& statement) {
+  DatabaseError::Facts facts;
+  facts.engine = engineErrors(error.getStatus());
   throwDatabaseError(statusMessage(error.getStatus()), statement,
                      isCancelled(error.getStatus()) ? DatabaseError::Kind::Cancelled
-                                                    : DatabaseError::Kind::Failure);
+                                                    : DatabaseError::Kind::Failure,
+                     std::move(facts));
+}
+
+void throwDatabaseError(const DatabaseError& error, const QString& statement) {
+  throwDatabaseError(error.message(), statement, error.kind(), error.facts());
+}
+
+void throwDatabaseError(DatabaseError::Check check, const QString& message,
+                        const QString& statement) {
+  DatabaseError::Facts facts;
+  facts.check = check;
+  throwDatabaseError(message, statement, DatabaseError::Kind::Failure, std::move(facts));
 }
 
 void rollbackQuietly(Firebird::ITransaction*& transaction) noexcept {

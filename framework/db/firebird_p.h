@@ -7,6 +7,7 @@
 #include <firebird/Interface.h>
 
 #include <QString>
+#include <vector>
 
 #include "framework/db/database.h"
 
@@ -31,6 +32,9 @@ class Status : public Firebird::ThrowStatusWrapper {
 // "\n" (IUtil::formatStatus).
 QString statusMessage(Firebird::IStatus* status);
 
+// The failed call's errors with their codes and arguments, outermost first.
+std::vector<EngineError> engineErrors(Firebird::IStatus* status);
+
 // True when the failed call's errors include `code` (isc_...).
 bool hasErrorCode(Firebird::IStatus* status, intptr_t code) noexcept;
 
@@ -38,12 +42,18 @@ bool hasErrorCode(Firebird::IStatus* status, intptr_t code) noexcept;
 // cancelled (Database::cancel).
 bool isCancelled(Firebird::IStatus* status) noexcept;
 
-// Throws DatabaseError with the database's message and, when `statement` is
-// not empty, the statement's first line. A cancelled call gives an error
-// whose kind() is Cancelled.
+// Throws DatabaseError with the database's message and codes and, when
+// `statement` is not empty, the statement's first line. A cancelled call
+// gives an error whose kind() is Cancelled.
 [[noreturn]] void throwDatabaseError(const Firebird::FbException& error, const QString& statement);
+// The same for an error already made, now in `statement`.
+[[noreturn]] void throwDatabaseError(const DatabaseError& error, const QString& statement);
+// The program's own refusal `check`, worded by `message`.
+[[noreturn]] void throwDatabaseError(DatabaseError::Check check, const QString& message,
+                                     const QString& statement);
 [[noreturn]] void throwDatabaseError(const QString& message, const QString& statement,
-                                     DatabaseError::Kind kind = DatabaseError::Kind::Failure);
+                                     DatabaseError::Kind kind = DatabaseError::Kind::Failure,
+                                     DatabaseError::Facts facts = {});
 
 // Ends a transaction and releases its interface, whether or not the end
 // succeeds. Used on paths that must not throw.

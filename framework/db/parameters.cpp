@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "framework/base/regional.h"
 #include "framework/db/conversion_p.h"
@@ -110,26 +111,32 @@ constexpr qsizetype kMaxTextParameterBytes = 32765;
 // it is compared with or stored in (described as CHAR or VARCHAR of
 // `described.length` bytes). Blanks past the column's length are let
 // through, as the database itself lets them (it ignores trailing blanks).
+[[noreturn]] void throwTooLong(const QString& name, qsizetype length, qsizetype limit,
+                               const QString& statement, const char* what) {
+  DatabaseError::Facts facts;
+  facts.check = DatabaseError::Check::TextTooLong;
+  facts.object = name;
+  facts.length = length;
+  facts.limit = limit;
+  throwDatabaseError(QStringLiteral("parameter :%1 is %2 bytes long, %3")
+                         .arg(name)
+                         .arg(length)
+                         .arg(QString::fromLatin1(what).arg(limit)),
+                     statement, DatabaseError::Kind::Failure, std::move(facts));
+}
+
 void checkTextLength(const QString& name, const QByteArray& text, const Parameter& described,
                      const QString& statement) {
   if (text.size() > kMaxTextParameterBytes) {
-    throwDatabaseError(QStringLiteral("parameter :%1 is %2 bytes long, more than the %3 a text "
-                                      "parameter can carry")
-                           .arg(name)
-                           .arg(text.size())
-                           .arg(kMaxTextParameterBytes),
-                       statement);
+    throwTooLong(name, text.size(), kMaxTextParameterBytes, statement,
+                 "more than the %1 a text parameter can carry");
   }
   if (!isText(described.type) || text.size() <= qsizetype(described.length)) return;
   const bool onlyBlanks = std::all_of(text.cbegin() + qsizetype(described.length), text.cend(),
                                       [](char c) { return c == ' '; });
   if (onlyBlanks) return;
-  throwDatabaseError(QStringLiteral("parameter :%1 is %2 bytes long, longer than the %3 of its "
-                                    "column")
-                         .arg(name)
-                         .arg(text.size())
-                         .arg(described.length),
-                     statement);
+  throwTooLong(name, text.size(), qsizetype(described.length), statement,
+               "longer than the %1 of its column");
 }
 
 // How one parameter travels. `type` 0 keeps the described type (nulls, and
@@ -157,7 +164,8 @@ Firebird::IMessageMetadata* bindParameters(const ParsedText& parsed,
     const QString& name = parsed.positions[i];
     const auto found = values.constFind(name);
     if (found == values.cend()) {
-      throwDatabaseError(QStringLiteral("parameter :%1 has no value").arg(name), parsed.text);
+      throwDatabaseError(DatabaseError::Check::Usage,
+                         QStringLiteral("parameter :%1 has no value").arg(name), parsed.text);
     }
     const ParameterValue& value = found.value();
     const Parameter& described = statement.parameters[i];
@@ -186,7 +194,8 @@ Firebird::IMessageMetadata* bindParameters(const ParsedText& parsed,
       s.type = SQL_BOOLEAN;
       s.integer = valueAsNumber(value) != 0;
     } else {
-      throwDatabaseError(QStringLiteral("parameter :%1 has a type (%2) that cannot be sent")
+      throwDatabaseError(DatabaseError::Check::Usage,
+                         QStringLiteral("parameter :%1 has a type (%2) that cannot be sent")
                              .arg(name)
                              .arg(described.type),
                          parsed.text);

@@ -21,7 +21,8 @@ void QueryImpl::setValue(const QString& name, ParameterValue value) {
   const ParsedText& p = parse();
   const QString key = name.startsWith(u':') ? name.mid(1).toUpper() : name.toUpper();
   if (!p.names.contains(key)) {
-    throwDatabaseError(QStringLiteral("the statement has no parameter :%1").arg(name), p.text);
+    throwDatabaseError(DatabaseError::Check::Usage,
+                       QStringLiteral("the statement has no parameter :%1").arg(name), p.text);
   }
   values.insert(key, std::move(value));
 }

@@ -136,17 +136,20 @@ struct QueryImpl {
 inline int columnCount(const QueryImpl& q) { return q.layout ? int(q.layout->columns.size()) : 0; }
 
 [[noreturn]] inline void throwNoColumnNumber(const QueryImpl& q, int index) {
-  throwDatabaseError(QStringLiteral("the result has no column number %1").arg(index),
+  throwDatabaseError(DatabaseError::Check::Usage,
+                     QStringLiteral("the result has no column number %1").arg(index),
                      q.sql.join(u'\n'));
 }
 
 [[noreturn]] inline void throwMissingColumn(const QueryImpl& q, const QString& name) {
   const QString text = q.sql.join(u'\n');
   if (!q.active) {
-    throwDatabaseError(QStringLiteral("column %1 asked of a query that is not open").arg(name),
+    throwDatabaseError(DatabaseError::Check::Usage,
+                       QStringLiteral("column %1 asked of a query that is not open").arg(name),
                        text);
   }
-  throwDatabaseError(QStringLiteral("the result has no column %1").arg(name), text);
+  throwDatabaseError(DatabaseError::Check::Usage,
+                     QStringLiteral("the result has no column %1").arg(name), text);
 }
 
 }  // namespace margivo::detail

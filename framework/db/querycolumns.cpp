@@ -12,7 +12,8 @@ int Query::fieldCount() const noexcept { return detail::columnCount(*impl_); }
 
 QString Query::fieldName(int index) const {
   if (index < 0 || index >= fieldCount()) {
-    detail::throwDatabaseError(QStringLiteral("the result has no column number %1").arg(index),
+    detail::throwDatabaseError(DatabaseError::Check::Usage,
+                               QStringLiteral("the result has no column number %1").arg(index),
                                impl_->parsed.text);
   }
   return impl_->column(index).name;

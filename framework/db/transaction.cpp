@@ -26,7 +26,9 @@ Firebird::ITransaction* DatabaseImpl::startTransaction(TransactionKind kind) {
     tpb = readWrite;
     length = sizeof readWrite;
   }
-  if (!attachment) throwDatabaseError(QStringLiteral("the database is not attached"), QString());
+  if (!attachment)
+    throwDatabaseError(DatabaseError::Check::NotAttached,
+                       QStringLiteral("the database is not attached"), QString());
   try {
     Status status;
     Firebird::ITransaction* transaction = attachment->startTransaction(&status, length, tpb);

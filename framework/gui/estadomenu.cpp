@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "framework/base/regional.h"
+#include "framework/sessao/leituraconfig.h"
 
 namespace margivo {
 
@@ -45,11 +46,12 @@ std::optional<int> Inteiro(const QString& texto) {
   return ok ? std::optional<int>(valor) : std::nullopt;
 }
 
-[[noreturn]] void ValorInvalido(const char* chave, const QString& valor, const QString& arquivo) {
-  throw ConversionError(
-      QStringLiteral("Valor inválido da chave \"%1\" em %2: \"%3\" não é um número inteiro.")
-          .arg(QLatin1String(chave), arquivo, valor)
-          .toStdString());
+// A whole number the refresh needs: empty is as wrong as any other text.
+int InteiroExigido(const TConfig& config, const char* chave, const QString& valor) {
+  const auto numero = InteiroDaConfiguracao(config, chave, valor);
+  if (!numero)
+    ValorInvalido(config, QLatin1String(chave), valor, QString::fromUtf8(kEsperadoInteiro));
+  return *numero;
 }
 
 }  // namespace
@@ -58,18 +60,15 @@ double OpacidadeForaDoMouse(const QString& Transparencia) {
   return std::clamp(Inteiro(Transparencia).value_or(100) / 100.0, 0.0, 1.0);
 }
 
-double OpacidadeConfigurada(const QString& Transparencia, const QString& arquivo) {
-  const auto valor = Inteiro(Transparencia);
-  if (!valor) ValorInvalido("Transparencia", Transparencia, arquivo);
-  return std::clamp(*valor / 100.0, 0.0, 1.0);
+double OpacidadeConfigurada(const QString& Transparencia, const TConfig& config) {
+  return std::clamp(InteiroExigido(config, "Transparencia", Transparencia) / 100.0, 0.0, 1.0);
 }
 
-int IntervaloAtualizacaoMs(const QString& AtualizaDados, const QString& arquivo) {
-  const auto minutos = Inteiro(AtualizaDados);
-  if (!minutos) ValorInvalido("AtualizaDados", AtualizaDados, arquivo);
-  if (*minutos <= 0) return 0;
+int IntervaloAtualizacaoMs(const QString& AtualizaDados, const TConfig& config) {
+  const int minutos = InteiroExigido(config, "AtualizaDados", AtualizaDados);
+  if (minutos <= 0) return 0;
   // A timer holds at most INT_MAX ms (about 24 days).
-  return static_cast<int>(std::min<long long>(static_cast<long long>(*minutos) * 60000, INT_MAX));
+  return static_cast<int>(std::min<long long>(static_cast<long long>(minutos) * 60000, INT_MAX));
 }
 
 }  // namespace margivo

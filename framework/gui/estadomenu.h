@@ -19,6 +19,8 @@
 
 namespace margivo {
 
+class TConfig;
+
 class TEstadoMenu {
  public:
   static constexpr int kEsperaMs = 1000;        // from the leave to the start of the fade
@@ -60,14 +62,15 @@ class TEstadoMenu {
 double OpacidadeForaDoMouse(const QString& Transparencia);
 
 // The face's opacity a refresh applies: like OpacidadeForaDoMouse, but a
-// value that is not a whole number is an error. Throws ConversionError
-// naming the key "Transparencia", the value and the settings file.
-double OpacidadeConfigurada(const QString& Transparencia, const QString& arquivo);
+// value that is not a whole number is an error. Throws ErroDeConfiguracao
+// naming the key "Transparencia", the value and the settings file of
+// `config`.
+double OpacidadeConfigurada(const QString& Transparencia, const TConfig& config);
 
 // The refresh interval in milliseconds from `AtualizaDados` (whole minutes);
 // 0 when the value is 0 or negative (no periodic refresh). Throws
-// ConversionError naming the key, the value and the settings file when the
-// value is not a whole number.
-int IntervaloAtualizacaoMs(const QString& AtualizaDados, const QString& arquivo);
+// ErroDeConfiguracao naming the key, the value and the settings file of
+// `config` when the value is not a whole number.
+int IntervaloAtualizacaoMs(const QString& AtualizaDados, const TConfig& config);
 
 }  // namespace margivo

@@ -21,6 +21,7 @@
 #include "framework/gui/mensagens.h"
 #include "framework/gui/posicao.h"
 #include "framework/sessao/config.h"
+#include "framework/sessao/leituraconfig.h"
 
 namespace margivo {
 
@@ -30,14 +31,8 @@ namespace margivo {
 namespace {
 
 int CoordenadaSalva(const TConfig& config, const char* chave, const QString& valor) {
-  bool ok = false;
-  const int n = valor.toInt(&ok, 10);
-  if (!ok)
-    throw ConversionError(
-        QStringLiteral("Valor inválido da chave \"%1\" em %2: \"%3\" não é um número inteiro.")
-            .arg(QLatin1String(chave), config.arquivo(), valor)
-            .toStdString());
-  return n;
+  // Only called for a value that is not empty.
+  return InteiroDaConfiguracao(config, chave, valor).value_or(0);
 }
 
 int LarguraDaTela() {
@@ -588,9 +583,9 @@ GeometriaGadget TGadgetSimples::geometria() const {
 void TGadgetSimples::IniciarGadget(QObject* Sender) {
   TGadget::IniciarGadget(Sender);
   if (FConfig == nullptr) return;
-  defineIntervalo(IntervaloAtualizacaoMs(FConfig->AtualizaDados, FConfig->arquivo()));
-  rtgPrincipal->setOpacity(OpacidadeConfigurada(FConfig->Transparencia, FConfig->arquivo()));
-  desktop().setAlwaysOnTop(frmPrincipal, FConfig->SempreVisivel == QLatin1String("1"));
+  defineIntervalo(IntervaloAtualizacaoMs(FConfig->AtualizaDados, *FConfig));
+  rtgPrincipal->setOpacity(OpacidadeConfigurada(FConfig->Transparencia, *FConfig));
+  desktop().setAlwaysOnTop(frmPrincipal, SempreVisivelLigado(FConfig->SempreVisivel));
   desktop().CriaIcone(frmPrincipal, getTitulo());
   if (FIni != nullptr && !FIni->IniciandoGadget()) desktop().EscondeBarraTarefa(frmPrincipal);
 }

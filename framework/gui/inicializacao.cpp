@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QWidget>
 #include <exception>
+#include <optional>
 
 #include "desktop/desktop.h"
 #include "framework/base/shutdown.h"
@@ -67,7 +68,7 @@ void TInicializacao::Inicia(const QString& NomeForm, const QString& SecaoIni,
   if (interrompido()) return;
 
   bool conectado = false;
-  QString motivo;
+  std::optional<DatabaseError> motivo;
   try {
     // The client library is loaded here, at the first connection: without
     // it the user learns which library is missing, not just that the
@@ -85,7 +86,7 @@ void TInicializacao::Inicia(const QString& NomeForm, const QString& SecaoIni,
     interrompido();
     return;
   } catch (const DatabaseError& erro) {
-    motivo = erro.message();
+    motivo = erro;
   } catch (...) {
     // The box below names the database and what to check.
   }
@@ -98,7 +99,7 @@ void TInicializacao::Inicia(const QString& NomeForm, const QString& SecaoIni,
     FConexao.reset();
     // Which database, why, and what to check; the database's own words go to
     // the details.
-    const MensagemErro mensagem = descreveFalhaDeConexao(c, motivo);
+    const MensagemErro mensagem = descreveFalhaDeConexao(c, motivo ? &*motivo : nullptr);
     MostraMensagem(TipoMensagem::Simples, mensagem.texto, mensagem.detalhes);
     resultado_ = TResultadoInicio::FalhaConexao;
     interrompido();

@@ -1,6 +1,7 @@
 #include "framework/sessao/conexao.h"
 
 #include <chrono>
+#include <utility>
 
 #include "framework/base/shutdown.h"
 #include "framework/db/database.h"
@@ -49,8 +50,15 @@ void TConexao::attachOnce(const QString& name) {
     try {
       FIBDataVelmoor->attach(viaServer, FUsuario, FSenha);
     } catch (const DatabaseError& serverError) {
+      // Both attempts' errors are kept: the server's says why the way in
+      // failed, the engine's that the file was held.
+      DatabaseError::Facts facts = serverError.facts();
+      facts.database = name;
+      facts.engine.insert(facts.engine.begin(), error.facts().engine.begin(),
+                          error.facts().engine.end());
       throw DatabaseError(QStringLiteral("%1\nthrough the local server (%2): %3")
-                              .arg(error.message(), viaServer, serverError.message()));
+                              .arg(error.message(), viaServer, serverError.message()),
+                          DatabaseError::Kind::Failure, std::move(facts));
     }
   }
 }
@@ -58,8 +66,11 @@ void TConexao::attachOnce(const QString& name) {
 namespace {
 
 [[noreturn]] void attemptsStopped(const QString& nome) {
+  DatabaseError::Facts facts;
+  facts.attaching = true;
+  facts.database = nome;
   throw DatabaseError(QStringLiteral("the attempts to attach to %1 were stopped").arg(nome),
-                      DatabaseError::Kind::Cancelled);
+                      DatabaseError::Kind::Cancelled, std::move(facts));
 }
 
 }  // namespace
@@ -76,14 +87,23 @@ void TConexao::attach() {
   // reaching the previous database.
   nomeBanco_ = nome.value_or(QString());
   if (!nome) {
+    DatabaseError::Facts facts;
+    facts.check = DatabaseError::Check::UnknownProtocol;
+    facts.attaching = true;
+    facts.object = FProtocolo;
     throw DatabaseError(
         QStringLiteral("cannot connect to the database: unknown protocol \"%1\" (Protocolo) for a "
                        "remote database")
-            .arg(FProtocolo));
+            .arg(FProtocolo),
+        DatabaseError::Kind::Failure, std::move(facts));
   }
   if (nome->isEmpty()) {
+    DatabaseError::Facts facts;
+    facts.check = DatabaseError::Check::NoDatabasePath;
+    facts.attaching = true;
     throw DatabaseError(
-        QStringLiteral("cannot connect to the database: no database path (CaminhoBanco)"));
+        QStringLiteral("cannot connect to the database: no database path (CaminhoBanco)"),
+        DatabaseError::Kind::Failure, std::move(facts));
   }
   for (int tentativa = 1;; ++tentativa) {
     if (interrupted_ || shutdownRequested()) attemptsStopped(*nome);

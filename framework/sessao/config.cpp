@@ -136,8 +136,8 @@ void TConfig::CarregarIni() {
 
 void TConfig::SalvarIni() {
   if (FSecao.isEmpty()) {
-    throw IniFileError("cannot write settings file " + arquivo_.toStdString() +
-                       ": no gadget section to write the settings into");
+    throw IniFileError(IniFileError::Operation::Write, arquivo_,
+                       QStringLiteral("no gadget section to write the settings into"));
   }
   std::vector<std::pair<QString, QString>> values;
   for (const auto& [name, member] : alwaysSavedKeys()) {

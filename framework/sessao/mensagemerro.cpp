@@ -1,13 +1,17 @@
 #include "framework/sessao/mensagemerro.h"
 
-#include <QRegularExpression>
+#include <ibase.h>
+
 #include <QStringList>
-#include <optional>
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "framework/base/inifile.h"
 #include "framework/base/regional.h"
 #include "framework/db/database.h"
 #include "framework/sessao/config.h"
+#include "framework/sessao/leituraconfig.h"
 
 namespace margivo {
 namespace {
@@ -35,116 +39,129 @@ QString bancoSemArtigo(const TConfig& config) {
   return texto + QStringLiteral(" no servidor \"%1\", porta %2").arg(servidor, porta);
 }
 
-// Why a database operation failed and what to do, from the engine's text.
+// Why a database operation failed and what to do.
 struct Motivo {
   QString porque;
   QString oQueFazer;
 };
 
-bool contem(const QString& texto, const char* trecho) {
-  return texto.contains(QLatin1String(trecho), Qt::CaseInsensitive);
+// A connection that failed for no reason the codes tell.
+Motivo motivoSemConexao(const QString& arquivo) {
+  return {QStringLiteral("a conexão não pôde ser feita"),
+          QStringLiteral("Confira se o servidor do banco de dados está ligado e acessível, e o "
+                         "caminho (CaminhoBanco), o usuário e a senha na seção [Configuracoes] de "
+                         "%1.")
+              .arg(arquivo)};
 }
 
-// The line after `marca` in a Firebird status text ("-Table unknown\n-PARATLM").
-QString linhaApos(const QString& texto, const char* marca) {
-  const QStringList linhas = texto.split(u'\n');
-  for (qsizetype i = 0; i + 1 < linhas.size(); ++i) {
-    if (linhas[i].contains(QLatin1String(marca), Qt::CaseInsensitive)) {
-      QString seguinte = linhas[i + 1].trimmed();
-      if (seguinte.startsWith(u'-')) seguinte.remove(0, 1);
-      return seguinte.trimmed();
-    }
-  }
-  return QString();
+bool temAlgum(const DatabaseError& e, std::initializer_list<std::intptr_t> codigos) {
+  return std::any_of(codigos.begin(), codigos.end(),
+                     [&e](std::intptr_t c) { return e.hasCode(c); });
 }
 
-Motivo motivoDoBanco(const QString& texto, const TConfig* config) {
+// The reason, chosen from the engine's codes and the program's own checks,
+// never from the engine's words, which change with the client's messages
+// file. The first that applies wins: a connection made through the local
+// server after the embedded engine was refused holds both attempts' codes,
+// and the server's refusal of the user is what to mend first.
+Motivo motivoDoBanco(const DatabaseError& e, const TConfig* config) {
   const QString arquivo = arquivoDe(config);
-  if (contem(texto, "user name and password are not defined")) {
+  const DatabaseError::Facts& f = e.facts();
+  if (temAlgum(e, {isc_login, isc_login_error})) {
     return {QStringLiteral("o usuário ou a senha não foram aceitos"),
             QStringLiteral("Confira Usuario e Senha na seção [Configuracoes] de %1.").arg(arquivo)};
   }
-  if (contem(texto, "already opened") || contem(texto, "lock file")) {
+  if (e.kind() == DatabaseError::Kind::FileInUse ||
+      temAlgum(e, {isc_already_opened, isc_lock_dir_access})) {
     return {QStringLiteral("o arquivo está em uso, de forma exclusiva, por outro programa (um "
                            "servidor Firebird, por exemplo)"),
             QStringLiteral("Feche o outro programa ou configure o acesso pelo servidor (LocRem=R "
                            "na seção [Configuracoes] de %1).")
                 .arg(arquivo)};
   }
-  if (contem(texto, "I/O error") || contem(texto, "No such file") ||
-      contem(texto, "not a valid database")) {
+  if (temAlgum(e, {isc_io_error, isc_bad_db_format})) {
     return {QStringLiteral("o arquivo do banco não foi encontrado ou não pôde ser aberto"),
             QStringLiteral("Confira o caminho (CaminhoBanco) na seção [Configuracoes] de %1 e se o "
                            "arquivo existe.")
                 .arg(arquivo)};
   }
-  if (contem(texto, "Unable to complete network request") ||
-      contem(texto, "Failed to establish a connection") || contem(texto, "Connection refused")) {
+  if (temAlgum(e, {isc_network_error, isc_net_connect_err, isc_net_connect_listen_err})) {
     return {QStringLiteral("o servidor não respondeu"),
             QStringLiteral("Confira se o servidor do banco de dados está ligado e acessível pela "
                            "rede, e o servidor (Servidor) na seção [Configuracoes] de %1.")
                 .arg(arquivo)};
   }
-  if (contem(texto, "connection shutdown") || contem(texto, "connection lost") ||
-      contem(texto, "from the connection") || contem(texto, "to the connection") ||
-      contem(texto, "no attached database") || contem(texto, "not attached")) {
+  if (f.check == DatabaseError::Check::NotAttached ||
+      temAlgum(e, {isc_att_shutdown, isc_conn_lost, isc_net_read_err, isc_net_write_err,
+                   isc_lost_db_connection, isc_bad_db_handle, isc_net_server_shutdown})) {
     return {QStringLiteral("a conexão com o banco de dados foi perdida"),
             QStringLiteral("Tente de novo em alguns instantes; se o erro continuar, confira se o "
                            "servidor do banco de dados está ligado e a rede.")};
   }
-  if (contem(texto, "shutdown")) {
+  if (temAlgum(e, {isc_shutdown, isc_shutinprog})) {
     return {QStringLiteral("o banco de dados está fechado para manutenção"),
             QStringLiteral("Tente de novo quando a manutenção terminar.")};
   }
-  if (contem(texto, "no permission for")) {
-    // "no permission for SELECT access to TABLE FILIAIS"
-    static const QRegularExpression objeto(
-        QStringLiteral("no permission for \\S+ access to (?:TABLE|VIEW) (\\S+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = objeto.match(texto);
+  if (const EngineError* semPermissao = e.find(isc_no_priv)) {
+    // Arguments: the access ("SELECT"), the kind of object, its name.
+    const QStringList& a = semPermissao->arguments;
+    const bool tabela = a.size() >= 3 && (a[1].compare(u"TABLE", Qt::CaseInsensitive) == 0 ||
+                                          a[1].compare(u"VIEW", Qt::CaseInsensitive) == 0);
     const QString usuario = config != nullptr && !config->Usuario.isEmpty()
                                 ? QStringLiteral(" %1").arg(config->Usuario)
                                 : QString();
-    const QString onde =
-        m.hasMatch() ? QStringLiteral(" na tabela %1").arg(m.captured(1)) : QString();
+    const QString onde = tabela ? QStringLiteral(" na tabela %1").arg(a[2]) : QString();
     return {QStringLiteral("o usuário%1 não tem permissão de leitura%2").arg(usuario, onde),
             QStringLiteral("Peça ao responsável pelo banco de dados permissão de leitura "
                            "para o usuário%1.")
                 .arg(usuario)};
   }
-  if (contem(texto, "Table unknown") || contem(texto, "Column unknown") ||
-      contem(texto, "Procedure unknown")) {
-    QString nome = linhaApos(texto, "Table unknown");
+  if (temAlgum(e, {isc_dsql_relation_err, isc_dsql_field_err, isc_dsql_procedure_err})) {
+    QString nome = e.argumentAfter(isc_dsql_relation_err);
     QString oQue = QStringLiteral("a tabela");
     if (nome.isEmpty()) {
-      nome = linhaApos(texto, "Column unknown");
+      nome = e.argumentAfter(isc_dsql_field_err);
       oQue = QStringLiteral("a coluna");
     }
     const QString falta = nome.isEmpty() ? QStringLiteral("uma tabela ou coluna")
-                                         : QStringLiteral("%1 %2").arg(oQue, nome);
+                                         : QStringLiteral("%1 %2").arg(oQue, nome.trimmed());
     return {QStringLiteral("o banco não tem %1, que o programa lê").arg(falta),
             QStringLiteral("Confira se o caminho (CaminhoBanco) em %1 aponta para o banco do ERP.")
                 .arg(arquivo)};
   }
-  if (contem(texto, "lock conflict") || contem(texto, "deadlock") ||
-      contem(texto, "update conflicts")) {
+  if (temAlgum(e, {isc_lock_conflict, isc_deadlock, isc_update_conflict})) {
     return {QStringLiteral("o banco de dados estava ocupado"),
             QStringLiteral("Tente de novo em alguns instantes.")};
+  }
+  if (f.check == DatabaseError::Check::TextTooLong ||
+      temAlgum(e, {isc_string_truncation, isc_arith_except})) {
+    // The values the program sends come from the settings (the branch,
+    // Empresa, above all) and from the command line of the report tool.
+    const QString valor = f.check == DatabaseError::Check::TextTooLong
+                              ? QStringLiteral(
+                                    "o valor do parâmetro :%1 tem %2 bytes, mais do que "
+                                    "os %3 que o banco aceita ali")
+                                    .arg(f.object)
+                                    .arg(f.length)
+                                    .arg(f.limit)
+                              : QStringLiteral(
+                                    "um valor enviado ao banco não cabe na coluna com "
+                                    "que é comparado");
+    const QString secao = config != nullptr && !config->Secao().isEmpty()
+                              ? QStringLiteral(" da seção [%1]").arg(config->Secao())
+                              : QString();
+    return {valor, QStringLiteral("Confira a filial (Empresa) e os demais valores%1 de %2.")
+                       .arg(secao, arquivo)};
   }
   return {QStringLiteral("o banco de dados informou um erro"),
           QStringLiteral("Se o erro continuar, informe o suporte com os detalhes desta mensagem.")};
 }
 
 // The database as this error names it, when the settings are not at hand.
-QString bancoDoTexto(const QString& texto) {
-  // "cannot attach to database NAME: why" (a remote NAME holds a colon, but
-  // no colon and blank), or our own "... banco de dados "NAME"".
-  static const QRegularExpression nome(QStringLiteral(
-      "(?:attach to database|connect to database) (.+?)(?:: |\\n|$)|banco de dados \"([^\"]*)\""));
-  const QRegularExpressionMatch m = nome.match(texto);
-  if (!m.hasMatch()) return QStringLiteral("banco de dados");
-  const QString achado = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
-  return QStringLiteral("banco de dados \"%1\"").arg(achado.trimmed());
+QString bancoDoErro(const DatabaseError& erro) {
+  const QString& nome = erro.facts().database;
+  return nome.isEmpty() ? QStringLiteral("banco de dados")
+                        : QStringLiteral("banco de dados \"%1\"").arg(nome);
 }
 
 }  // namespace
@@ -153,95 +170,88 @@ QString descreveBanco(const TConfig& config) {
   return QStringLiteral("o ") + bancoSemArtigo(config);
 }
 
-MensagemErro descreveErroDoBanco(const QString& textoDoErro, const TConfig* config) {
-  const QString banco = config != nullptr ? bancoSemArtigo(*config) : bancoDoTexto(textoDoErro);
+MensagemErro descreveErroDoBanco(const DatabaseError& erro, const TConfig* config) {
+  const QString banco = config != nullptr ? bancoSemArtigo(*config) : bancoDoErro(erro);
   const QString arquivo = arquivoDe(config);
+  const DatabaseError::Facts& f = erro.facts();
+  const QString detalhes = erro.message();
 
-  // The branch name's look-up connects on its own and says so first.
-  static const QRegularExpression filial(
-      QStringLiteral("^cannot read the name of branch (.*?): (.*)$"),
-      QRegularExpression::DotMatchesEverythingOption);
-  QString causa = textoDoErro;
+  // The settings name no database, or no protocol this program knows.
+  QString semBanco;
+  if (f.check == DatabaseError::Check::NoDatabasePath) {
+    semBanco = QStringLiteral(
+                   "o caminho do banco de dados (CaminhoBanco) não está na seção "
+                   "[Configuracoes] de %1. Informe-o em \"Kelvara\".")
+                   .arg(arquivo);
+  } else if (f.check == DatabaseError::Check::UnknownProtocol) {
+    semBanco = QStringLiteral(
+                   "o protocolo (Protocolo) \"%1\" da seção [Configuracoes] de %2 não "
+                   "é 0, 1 nem 2.")
+                   .arg(f.object, arquivo);
+  }
+
   QString inicio;
-  bool conectando = false;
-  if (const QRegularExpressionMatch m = filial.match(textoDoErro); m.hasMatch()) {
-    causa = m.captured(2);
-    if (causa.contains(QLatin1String("no database path (CaminhoBanco)"))) {
-      return {QStringLiteral("Não foi possível ler o nome da filial %1: o caminho do banco de "
-                             "dados (CaminhoBanco) não está na seção [Configuracoes] de %2. "
-                             "Informe-o em \"Kelvara\".")
-                  .arg(m.captured(1), arquivo),
-              textoDoErro};
+  if (!f.branch.isEmpty()) {
+    // The branch name's look-up connects on its own and says so first.
+    if (!semBanco.isEmpty()) {
+      return {
+          QStringLiteral("Não foi possível ler o nome da filial %1: %2").arg(f.branch, semBanco),
+          detalhes};
     }
-    if (causa.contains(QLatin1String("(Protocolo)"))) {
-      return {QStringLiteral("Não foi possível ler o nome da filial %1: o protocolo (Protocolo) "
-                             "\"%2\" da seção [Configuracoes] de %3 não é 0, 1 nem 2.")
-                  .arg(m.captured(1), config != nullptr ? config->Protocolo : QString(), arquivo),
-              textoDoErro};
-    }
-    inicio =
-        QStringLiteral("Não foi possível ler o nome da filial %1 no %2").arg(m.captured(1), banco);
-    conectando = causa.startsWith(QLatin1String("cannot connect")) ||
-                 causa.startsWith(QLatin1String("cannot attach"));
-  } else if (causa.startsWith(QLatin1String("cannot attach")) ||
-             causa.startsWith(QStringLiteral("Sem conexão"))) {
+    inicio = QStringLiteral("Não foi possível ler o nome da filial %1 no %2").arg(f.branch, banco);
+  } else if (f.attaching) {
+    if (!semBanco.isEmpty())
+      return {QStringLiteral("Não foi possível conectar ao banco de dados: %1").arg(semBanco),
+              detalhes};
     inicio = QStringLiteral("Não foi possível conectar ao %1").arg(banco);
-    conectando = true;
   } else {
     inicio = QStringLiteral("Não foi possível ler os dados do %1").arg(banco);
   }
 
-  Motivo motivo = motivoDoBanco(causa, config);
-  if (conectando && motivo.porque == QLatin1String("o banco de dados informou um erro")) {
-    // The attempt gave no reason of its own.
-    motivo = {QStringLiteral("a conexão não pôde ser feita"),
-              QStringLiteral("Confira se o servidor do banco de dados está ligado e acessível, e o "
-                             "caminho (CaminhoBanco), o usuário e a senha na seção "
-                             "[Configuracoes] de %1.")
-                  .arg(arquivo)};
+  Motivo motivo = motivoDoBanco(erro, config);
+  if (f.attaching && motivo.porque == QLatin1String("o banco de dados informou um erro")) {
+    // The attempt gave no reason this program knows.
+    motivo = motivoSemConexao(arquivo);
   }
-  return {QStringLiteral("%1: %2. %3").arg(inicio, motivo.porque, motivo.oQueFazer), textoDoErro};
+  return {QStringLiteral("%1: %2. %3").arg(inicio, motivo.porque, motivo.oQueFazer), detalhes};
 }
 
-MensagemErro descreveFalhaDeConexao(const TConfig& config, const QString& motivo) {
-  MensagemErro m = descreveErroDoBanco(
-      QStringLiteral("cannot attach to database %1: %2").arg(config.CaminhoBanco, motivo), &config);
-  m.detalhes = motivo;
-  return m;
+MensagemErro descreveFalhaDeConexao(const TConfig& config, const DatabaseError* erro) {
+  if (erro == nullptr) {
+    const Motivo motivo = motivoSemConexao(arquivoDe(&config));
+    return {QStringLiteral("Não foi possível conectar ao %1: %2. %3")
+                .arg(bancoSemArtigo(config), motivo.porque, motivo.oQueFazer),
+            QString()};
+  }
+  DatabaseError::Facts fatos = erro->facts();
+  fatos.attaching = true;
+  return descreveErroDoBanco(DatabaseError(erro->message(), erro->kind(), std::move(fatos)),
+                             &config);
 }
 
 MensagemErro descreveErro(std::exception_ptr erro, const TConfig* config) {
   try {
     if (erro) std::rethrow_exception(erro);
   } catch (const DatabaseError& e) {
-    return descreveErroDoBanco(e.message(), config);
+    return descreveErroDoBanco(e, config);
   } catch (const IniFileError& e) {
-    const QString texto = QString::fromUtf8(e.what());
-    static const QRegularExpression padrao(
-        QStringLiteral("^cannot (read|write) settings file (.*?): (.*)$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = padrao.match(texto);
-    if (!m.hasMatch()) {
-      return {QStringLiteral("Erro no arquivo de configurações %1.").arg(arquivoDe(config)), texto};
-    }
-    if (m.captured(1) == QLatin1String("read")) {
+    if (e.operation() == IniFileError::Operation::Read) {
       return {QStringLiteral("Não foi possível ler o arquivo de configurações %1. Confira se ele "
                              "existe e se este usuário pode lê-lo.")
-                  .arg(m.captured(2)),
-              m.captured(3)};
+                  .arg(e.file()),
+              e.reason()};
     }
     return {QStringLiteral("Não foi possível gravar o arquivo de configurações %1; ele ficou como "
                            "estava. Confira se há espaço em disco e se este usuário pode "
                            "gravá-lo.")
-                .arg(m.captured(2)),
-            m.captured(3)};
+                .arg(e.file()),
+            e.reason()};
+  } catch (const ErroDeConfiguracao& e) {
+    // It names the key, the value, what was expected and the file.
+    return {e.mensagem(), QString()};
   } catch (const ConversionError& e) {
-    const QString texto = QString::fromUtf8(e.what());
-    // The settings' own conversions name the key and the file in Portuguese.
-    if (texto.startsWith(QStringLiteral("Valor inválido")) ||
-        texto.startsWith(QStringLiteral("Data inválida")))
-      return {texto, QString()};
-    return {QStringLiteral("Um valor não pôde ser lido como número ou data."), texto};
+    return {QStringLiteral("Um valor não pôde ser lido como número ou data."),
+            QString::fromUtf8(e.what())};
   } catch (const std::exception& e) {
     return {QString::fromUtf8(e.what()), QString()};
   } catch (...) {

@@ -11,6 +11,7 @@
 
 namespace margivo {
 
+class DatabaseError;
 class TConfig;
 
 struct MensagemErro {
@@ -36,20 +37,22 @@ QString descreveBanco(const TConfig& config);
 //                   statement as details;
 //   IniFileError    the settings file that could not be read or written; the
 //                   system's reason as details;
-//   ConversionError its own message when it names the key and the file (the
-//                   settings' conversions do), otherwise a general sentence
-//                   with the message as details;
+//   ErroDeConfiguracao its own message (the key, the value, what was
+//                   expected and the settings file);
+//   ConversionError a general sentence with the message as details;
 //   other std::exception its message, no details; anything else a general
 //                   sentence.
 // `config` (may be null) names the database and the settings file.
 MensagemErro descreveErro(std::exception_ptr erro, const TConfig* config);
 
-// The message of a DatabaseError's text (see descreveErro).
-MensagemErro descreveErroDoBanco(const QString& textoDoErro, const TConfig* config);
+// The message of a DatabaseError (see descreveErro): the reason is chosen
+// from its codes and facts, never from the engine's words, which go to the
+// details whole.
+MensagemErro descreveErroDoBanco(const DatabaseError& erro, const TConfig* config);
 
 // The message of a connection to the database of `config` that could not be
-// made: the database named, why when `motivo` (what the database said; may
-// be empty) tells, and what to check in the settings file.
-MensagemErro descreveFalhaDeConexao(const TConfig& config, const QString& motivo);
+// made: the database named, why when `erro` (may be null) tells, and what to
+// check in the settings file.
+MensagemErro descreveFalhaDeConexao(const TConfig& config, const DatabaseError* erro);
 
 }  // namespace margivo

@@ -1,6 +1,7 @@
 #include "framework/sessao/nomefilial.h"
 
 #include <optional>
+#include <utility>
 
 #include "framework/db/database.h"
 #include "framework/db/query.h"
@@ -28,9 +29,11 @@ QString NomeFilial(const QString& CodFilial, const QString& arquivoConfig) {
   try {
     emUso.emplace(Conexao);
   } catch (const DatabaseError& erro) {
+    DatabaseError::Facts facts = erro.facts();
+    facts.branch = CodFilial;
     throw DatabaseError(
         QStringLiteral("cannot read the name of branch %1: %2").arg(CodFilial, erro.message()),
-        erro.kind());
+        erro.kind(), std::move(facts));
   }
 
   return NomeFilial(CodFilial, emUso->database());

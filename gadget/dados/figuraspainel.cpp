@@ -48,7 +48,8 @@ double valorDaFigura(const FiguraPainel& figura, const TotaisRentabilidade& t) {
     throw ArithmeticError(
         QStringLiteral("Divisão por zero ao calcular \"%1\": o total de venda do período "
                        "(MTotValorDaVenda) é 0")
-            .arg(QString::fromUtf8(figura.titulo)));
+            .arg(QString::fromUtf8(figura.titulo)),
+        QStringLiteral("MTotValorDaVenda"));
   }
   return total * 100 / t.MTotValorDaVenda;
 }

@@ -5,21 +5,11 @@
 #include "framework/base/datetime.h"
 #include "framework/base/regional.h"
 #include "framework/sessao/config.h"
+#include "framework/sessao/leituraconfig.h"
 
 namespace margivo {
 
 namespace {
-
-QString nomeArquivo(const TConfig& Config) {
-  return Config.arquivo().isEmpty() ? CaminhoArquivoConfig() : Config.arquivo();
-}
-
-[[noreturn]] void valorInvalido(const TConfig& Config, const QString& chave, const QString& valor,
-                                const QString& esperado) {
-  throw ConversionError(QStringLiteral("Valor inválido \"%1\" na chave \"%2\" de %3: %4")
-                            .arg(valor, chave, nomeArquivo(Config), esperado)
-                            .toStdString());
-}
 
 QString textoData(const QDate& data) { return formatDate(toTDateTime(data)); }
 
@@ -53,8 +43,8 @@ int PeriodoConfigurado(const TConfig& Config) {
   try {
     return textToInt(Config.Periodo);
   } catch (const ConversionError&) {
-    valorInvalido(Config, QStringLiteral("Periodo"), Config.Periodo,
-                  QStringLiteral("esperado %1").arg(QString::fromUtf8(kPeriodosValidos)));
+    ValorInvalido(Config, QStringLiteral("Periodo"), Config.Periodo,
+                  QString::fromUtf8(kPeriodosValidos));
   }
 }
 
@@ -105,13 +95,12 @@ std::optional<QString> LegendaPeriodo(const TConfig& Config) {
   }
 }
 
-QDate LerDataPeriodo(const QString& texto, const QString& chave) {
+QDate LerDataPeriodo(const TConfig& Config, const QString& texto, const QString& chave) {
   const QDate data = dataDoTexto(texto);
   if (!data.isValid()) {
-    throw ConversionError(
-        QStringLiteral("Data inválida \"%1\" em \"%2\": esperado dia%3mês%3ano (%4)")
-            .arg(texto, chave, QString(regionalSettings().dateSeparator), padraoData())
-            .toStdString());
+    ValorInvalido(Config, chave, texto,
+                  QStringLiteral("uma data dia%1mês%1ano (%2)")
+                      .arg(QString(regionalSettings().dateSeparator), padraoData()));
   }
   return data;
 }
@@ -129,15 +118,15 @@ std::pair<QDate, QDate> DatasDoPeriodo(const TConfig& Config) {
     for (const auto& [chave, texto] : {std::pair{QStringLiteral("DataInicial"), Config.DataInicial},
                                        std::pair{QStringLiteral("DataFinal"), Config.DataFinal}}) {
       if (dataDoTexto(texto).isValid()) continue;
-      valorInvalido(Config, QStringLiteral("Periodo"), Config.Periodo,
-                    QStringLiteral("esperado %1; com outro valor o período é o das chaves "
+      ValorInvalido(Config, QStringLiteral("Periodo"), Config.Periodo,
+                    QStringLiteral("%1; com outro valor o período é o das chaves "
                                    "DataInicial e DataFinal, e \"%2\" em \"%3\" não é uma "
                                    "data (%4)")
                         .arg(QString::fromUtf8(kPeriodosValidos), texto, chave, padraoData()));
     }
   }
-  return {LerDataPeriodo(Config.DataInicial, QStringLiteral("DataInicial")),
-          LerDataPeriodo(Config.DataFinal, QStringLiteral("DataFinal"))};
+  return {LerDataPeriodo(Config, Config.DataInicial, QStringLiteral("DataInicial")),
+          LerDataPeriodo(Config, Config.DataFinal, QStringLiteral("DataFinal"))};
 }
 
 }  // namespace margivo

@@ -45,10 +45,11 @@ void AtualizaDatas(TConfig& Config, const QDate& Hoje);
 //   PeriodoConfigurado.
 std::optional<QString> LegendaPeriodo(const TConfig& Config);
 
-// One date text in the period pattern "dd/mm/yyyy" with the regional date
-// separator (day and month may have one digit). Throws ConversionError naming
-// `chave` and the text when it is not a valid date in that pattern.
-QDate LerDataPeriodo(const QString& texto, const QString& chave);
+// One date text of setting `chave` of Config in the period pattern
+// "dd/mm/yyyy" with the regional date separator (day and month may have one
+// digit). Throws ErroDeConfiguracao naming the key, the text and the
+// settings file when it is not a valid date in that pattern.
+QDate LerDataPeriodo(const TConfig& Config, const QString& texto, const QString& chave);
 
 // The first and last day of the period held by Config's DataInicial and
 // DataFinal. Throws ConversionError (see LerDataPeriodo); for a `Periodo`

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "framework/sessao/leituraconfig.h"
+
 namespace margivo {
 
 SqlCondition selecaoPedidos(const QString& Empresa, const QString& MostraPedidos,
@@ -22,10 +24,15 @@ SqlCondition selecaoPedidos(const QString& Empresa, const QString& MostraPedidos
   }
   fixo << QStringLiteral("AND COALESCE(PEDIDOC.FATURADO, \"X\") <> \"X\"");
   condicao.lines << fixo.join(QStringLiteral("  "));
-  if (MostraPedidos == QLatin1String("0")) {
-    condicao.lines << QStringLiteral("  AND PEDIDOC.FATURADO = \"S\"  ");
-  } else if (MostraPedidos == QLatin1String("1")) {
-    condicao.lines << QStringLiteral("  AND PEDIDOC.FATURADO <> \"S\"  ");
+  switch (PedidosMostradosDe(MostraPedidos)) {
+    case PedidosMostrados::Faturados:
+      condicao.lines << QStringLiteral("  AND PEDIDOC.FATURADO = \"S\"  ");
+      break;
+    case PedidosMostrados::Gravados:
+      condicao.lines << QStringLiteral("  AND PEDIDOC.FATURADO <> \"S\"  ");
+      break;
+    case PedidosMostrados::Todos:
+      break;
   }
   return condicao;
 }

@@ -20,7 +20,9 @@
 #include "framework/db/query.h"
 #include "framework/sessao/conexao.h"
 #include "framework/sessao/config.h"
+#include "framework/sessao/mensagemerro.h"
 #include "gadget/dados/atualizacao.h"
+#include "gadget/dados/errosatualizacao.h"
 #include "gadget/dados/itenspedidos.h"
 #include "gadget/dados/periodo.h"
 #include "gadget/identidade.h"
@@ -103,6 +105,16 @@ void escreve(std::FILE* arquivo, const QByteArray& bytes) {
   }
 }
 
+// A failure's message for stderr: the Portuguese sentence, then the
+// database's or the system's own words, indented, one line each.
+QString textoDaFalha(const MensagemErro& mensagem) {
+  QString texto = mensagem.texto;
+  if (mensagem.detalhes.isEmpty()) return texto;
+  for (const QString& linha : mensagem.detalhes.split(u'\n'))
+    texto += QStringLiteral("\n  ") + linha;
+  return texto;
+}
+
 // Reads the command line. Returns nothing when --help or --version was
 // answered. Throws Falha (bad usage).
 std::optional<Pedido> leArgumentos(const QStringList& argumentos, std::FILE* saida, bool& json) {
@@ -175,7 +187,13 @@ std::optional<Pedido> leArgumentos(const QStringList& argumentos, std::FILE* sai
   // Known even when something else on the line is wrong, so that a usage
   // error is reported in the format asked for.
   json = parser.value(formato) == QLatin1String("json");
-  if (!ok) throw Falha{kUsoIncorreto, parser.errorText()};
+  if (!ok) {
+    // Qt's own words name the option; they go below the sentence.
+    throw Falha{kUsoIncorreto,
+                textoDaFalha({QStringLiteral("A linha de comando tem uma opção desconhecida ou "
+                                             "sem valor. Veja as opções com --help."),
+                              parser.errorText()})};
+  }
   if (parser.isSet(ajuda) || parser.isSet(QStringLiteral("help-all"))) {
     escreve(saida, parser.helpText().toUtf8());
     return std::nullopt;
@@ -274,8 +292,8 @@ void carregaConfiguracao(TConfig& config, const Pedido& pedido) {
   arquivo.close();
   try {
     config.CarregarIni();
-  } catch (const IniFileError& erro) {
-    throw Falha{kUsoIncorreto, QString::fromUtf8(erro.what())};
+  } catch (const IniFileError&) {
+    throw Falha{kUsoIncorreto, textoDaFalha(descreveErro(std::current_exception(), &config))};
   }
   config.InstanciaVariaveis(QString::fromLatin1(kSiglaGadget));
   if (pedido.empresa) config.Empresa = *pedido.empresa;
@@ -311,18 +329,15 @@ void conecta(TConexao& conexao, const TConfig& config) {
     conexao.conectarBanco();
   } catch (const DatabaseError& erro) {
     // No database name: the settings name no protocol this program knows.
-    const bool semNome = conexao.nomeBanco().isEmpty();
-    QString mensagem =
-        QStringLiteral("Não foi possível conectar ao banco de dados \"%1\" (usuário %2)")
-            .arg(semNome ? config.CaminhoBanco : conexao.nomeBanco(), config.Usuario);
-    // The database's own reason; a name the settings cannot give is said in
-    // the tool's words.
-    if (!semNome) {
-      mensagem += QStringLiteral(": ") + erro.message().trimmed();
-    } else {
-      mensagem += QStringLiteral(": protocolo \"%1\" desconhecido").arg(config.Protocolo);
+    if (conexao.nomeBanco().isEmpty()) {
+      throw Falha{kConfiguracaoInvalida,
+                  QStringLiteral("Não foi possível conectar ao banco de dados \"%1\" (usuário "
+                                 "%2): protocolo \"%3\" desconhecido")
+                      .arg(config.CaminhoBanco, config.Usuario, config.Protocolo)};
     }
-    throw Falha{semNome ? kConfiguracaoInvalida : kFalhaAtualizacao, mensagem};
+    // Which database, why and what to check; the database's own words
+    // below it.
+    throw Falha{kFalhaAtualizacao, textoDaFalha(descreveFalhaDeConexao(config, &erro))};
   }
 }
 
@@ -453,6 +468,10 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
                          .toUtf8());
     };
 
+    // The error being handled, as the gadget words it.
+    const auto falhaDaAtualizacao = [&config] {
+      return textoDaFalha(descreveErroDaAtualizacao(std::current_exception(), &config));
+    };
     TAtualizacaoRentabilidade atualizacao(conexao, config);
     atualizacao.setHoje(pedido->hoje);
     int status = kSucesso;
@@ -470,8 +489,8 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
         int linhas = 0;
         try {
           linhas = buscaItens(conexao, config, pedido->hoje);
-        } catch (const std::exception& erro) {
-          status = relata(QString::fromUtf8(erro.what()), kFalhaAtualizacao);
+        } catch (const std::exception&) {
+          status = relata(falhaDaAtualizacao(), kFalhaAtualizacao);
           continue;
         }
         informaTempo(QString());
@@ -495,8 +514,8 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
         if (progresso) progresso->fim();
         informaTempo(resultado.incremental ? QStringLiteral("incremental")
                                            : QStringLiteral("full"));
-      } catch (const std::exception& erro) {
-        status = relata(QString::fromUtf8(erro.what()), kFalhaAtualizacao);
+      } catch (const std::exception&) {
+        status = relata(falhaDaAtualizacao(), kFalhaAtualizacao);
         continue;
       }
       if (pedido->json) {
@@ -518,8 +537,8 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
     return kFalhaAtualizacao;
   } catch (const Falha& falha) {
     return relata(falha.mensagem, falha.status);
-  } catch (const std::exception& erro) {
-    return relata(QString::fromUtf8(erro.what()), kFalhaAtualizacao);
+  } catch (const std::exception&) {
+    return relata(textoDaFalha(descreveErro(std::current_exception(), nullptr)), kFalhaAtualizacao);
   }
 }
 
