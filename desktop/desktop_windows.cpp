@@ -117,10 +117,17 @@ class WindowsDesktop final : public detail::DesktopWithTrayIcon {
     const LONG_PTR estilo = GetWindowLongPtrW(janela, GWL_EXSTYLE);
     if ((estilo & WS_EX_TOOLWINDOW) != 0) return;  // already off the taskbar: nothing blinks
     // The shell notices the new style only when the window is shown again.
-    ShowWindow(janela, SW_HIDE);
+    // Hidden and shown through Qt, never by ShowWindow behind its back: a
+    // translucent window is a layered one, which the system never asks to
+    // paint (no WM_PAINT); Qt counts it as on the screen again only when it
+    // shows it itself. Shown by ShowWindow alone, it stayed "not exposed"
+    // for Qt, which then never drew on it again: the panel kept its first
+    // picture, without a figure, for as long as the program ran.
+    const bool visivel = Form->isVisible();
+    if (visivel) Form->hide();
     Sleep(125);
     SetWindowLongPtrW(janela, GWL_EXSTYLE, estilo | WS_EX_TOOLWINDOW);
-    ShowWindow(janela, SW_SHOW);
+    if (visivel) Form->show();
   }
 
   void setAlwaysOnTop(QWidget* Form, bool onTop) override {

@@ -2,8 +2,9 @@
 // Wine on the build machine): the single-instance lock is a named mutex the
 // whole session sees, the autostart entry is a value under the machine-wide
 // Run key holding the program's full path with ".exe", the host window leaves
-// the taskbar through the tool-window style once and stays visible, always on
-// top is the topmost style, and the notification icon comes and goes.
+// the taskbar through the tool-window style once and stays visible (a
+// translucent one painted as before), always on top is the topmost style, and the notification icon
+// comes and goes.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -177,6 +178,43 @@ TEST(JanelaWindows, ForaDaBarraDeTarefasUmaVezSoESempreVisivel) {
   EXPECT_EQ(EstiloEstendido(hwnd) & WS_EX_TOPMOST, 0);
   EXPECT_NE(EstiloEstendido(hwnd) & WS_EX_TOOLWINDOW, 0);
   EXPECT_TRUE(IsWindowVisible(hwnd));
+}
+
+// A translucent frameless window, as the gadget's host form is (a layered
+// window on Windows), that counts its paintings.
+class JanelaTranslucida : public QWidget {
+ public:
+  JanelaTranslucida() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    resize(300, 200);
+  }
+  int pinturas = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++pinturas; }
+};
+
+TEST(JanelaWindows, TranslucidaForaDaBarraDeTarefasContinuaPintada) {
+  test::Aplicacao();
+  JanelaTranslucida janela;
+  janela.show();
+  ASSERT_TRUE(test::Aguarda([&] { return janela.windowHandle()->isExposed(); }));
+  const HWND hwnd = reinterpret_cast<HWND>(janela.winId());
+  ASSERT_NE(EstiloEstendido(hwnd) & WS_EX_LAYERED, 0) << "not the kind of window the gadget has";
+
+  desktop().EscondeBarraTarefa(&janela);
+  EXPECT_NE(EstiloEstendido(hwnd) & WS_EX_TOOLWINDOW, 0);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  // The figures of a refresh reach the screen: the window is on it for Qt
+  // and a change is painted.
+  EXPECT_TRUE(test::Aguarda([&] { return janela.windowHandle()->isExposed(); }))
+      << "Qt no longer counts the window as on the screen: nothing is drawn on it again";
+  QCoreApplication::processEvents();
+  const int antes = janela.pinturas;
+  janela.update();
+  EXPECT_TRUE(test::Aguarda([&] { return janela.pinturas > antes; }))
+      << "a change after the style's was never painted";
 }
 
 TEST(BandejaWindows, IconeCriadoERemovido) {
