@@ -18,8 +18,10 @@ packages="cmake make xz-utils
   qt6-base-dev qt6-base-dev-tools firebird-dev"
 if [ "${1:-}" = test ]; then
   # GoogleTest's sources, Wine for 64-bit programs, a virtual display and the
-  # tools the whole-program test drives it with.
-  packages="$packages libgtest-dev wine64 wine xvfb xauth xdotool x11-utils fonts-dejavu-core"
+  # tools the whole-program tests drive it with; the tests' own Firebird
+  # server.
+  packages="$packages libgtest-dev wine64 wine xvfb xauth xdotool x11-utils fonts-dejavu-core
+    firebird3.0-server firebird3.0-utils"
 fi
 missing=""
 for p in $packages; do

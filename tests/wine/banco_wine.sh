@@ -1,0 +1,53 @@
+# Shell helpers of the Windows tests that reach a database; sourced, not run.
+# They need $sampledb (the Linux margivo-sampledb) and the coordinates of the
+# tests' server (scripts/fbserver.sh: MARGIVO_FBSERVER_DATA, ...).
+
+# windows_path FILE: the Wine path of a file of the build machine (drive Z:).
+windows_path() {
+  printf 'Z:%s' "$1" | tr / '\\'
+}
+
+# unpack_with_client ZIP FBCLIENT DIR: unpacks the zip into DIR with the
+# Windows Firebird client beside the programs, as a site's client would be
+# found; prints the programs' folder.
+unpack_with_client() {
+  cmake -E chdir "$3" cmake -E tar xf "$1" || fail "cannot unpack $1"
+  cp "$2" "$3/Margivo/fbclient.dll"
+  echo "$3/Margivo"
+}
+
+# make_database FILE [margivo-sampledb create options...]: a demo database,
+# made locally and handed to the server (in its data folder, its user's).
+make_database() {
+  file=$1
+  shift
+  "$sampledb" create "$file" --force "$@" >"$file.log" 2>&1 || fail "cannot create $file: $(cat "$file.log")"
+  cp "$file" "$MARGIVO_FBSERVER_DATA/"
+  if [ "$(id -u)" = 0 ] && id firebird >/dev/null 2>&1; then
+    chown firebird:firebird "$MARGIVO_FBSERVER_DATA/$(basename "$file")"
+  fi
+}
+
+# settings BASE PASSWORD SERVER DATABASE [LINES]: BASE.ini for Linux (UTF-8,
+# LF) and BASE.win.ini for Windows (Windows-1252, CRLF, as the ERP's tools
+# write it), remote mode on DATABASE of the server's data folder; LINES go at
+# the end of section Trovesk.
+settings() {
+  cat >"$1.ini" <<INI
+[Configuracoes]
+LocRem=R
+Servidor=$3
+Protocolo=0
+CaminhoBanco=$MARGIVO_FBSERVER_DATA/$4
+Usuario=SYSDBA
+Senha=$2
+Filial=São Paulo
+
+[Trovesk]
+Empresa=01
+Periodo=3
+MostraPedidos=2
+${5:-}
+INI
+  iconv -f UTF-8 -t WINDOWS-1252 "$1.ini" | sed 's/$/\r/' >"$1.win.ini"
+}
