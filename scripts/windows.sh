@@ -2,7 +2,9 @@
 # Cross-builds Margivo for 64-bit Windows with MinGW-w64 (Release, warnings
 # as errors) and makes dist/margivo-windows.zip: margivo.exe,
 # margivo-report.exe, the Qt and MinGW DLLs they need, the platform and style
-# plugins and LEIA-ME.txt, in one folder, Margivo\.
+# plugins, Qt's Brazilian Portuguese texts, the bundled Firebird client and
+# LEIA-ME.txt, in one folder, Margivo\; and dist/margivo-setup.exe, the
+# installer (NSIS) of the same folder.
 #
 #   sh scripts/windows.sh           the programs and the zip
 #   sh scripts/windows.sh --tests   also the tests that run under Wine
@@ -104,4 +106,5 @@ else
 fi
 mkdir -p dist
 cp build-windows/margivo-windows.zip dist/margivo-windows.zip
-echo "Windows programs: dist/margivo-windows.zip"
+cp build-windows/margivo-setup.exe dist/margivo-setup.exe
+echo "Windows programs: dist/margivo-windows.zip, installer: dist/margivo-setup.exe"
