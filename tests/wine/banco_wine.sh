@@ -7,13 +7,13 @@ windows_path() {
   printf 'Z:%s' "$1" | tr / '\\'
 }
 
-# unpack_with_client ZIP FBCLIENT DIR: unpacks the zip into DIR with the
-# Windows Firebird client beside the programs, as a site's client would be
-# found; prints the programs' folder.
-unpack_with_client() {
-  cmake -E chdir "$3" cmake -E tar xf "$1" || fail "cannot unpack $1"
-  cp "$2" "$3/Margivo/fbclient.dll"
-  echo "$3/Margivo"
+# unpack ZIP DIR: unpacks the zip into DIR; the programs reach the server
+# with the client the zip brings (cliente\fbclient.dll); prints the
+# programs' folder.
+unpack() {
+  cmake -E chdir "$2" cmake -E tar xf "$1" || fail "cannot unpack $1"
+  [ -f "$2/Margivo/cliente/fbclient.dll" ] || fail "the zip brings no Firebird client"
+  echo "$2/Margivo"
 }
 
 # make_database FILE [margivo-sampledb create options...]: a demo database,

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The gadget on Windows: margivo.exe from the distribution zip, with the
-# Windows Firebird client, under Wine, in remote mode on the tests' own
+# Firebird client it brings, under Wine, in remote mode on the tests' own
 # Firebird server, driven as a user drives it:
 #   - the first refresh shows the branch, the period and the figures that
 #     margivo-report.exe prints for the same settings (screenshot:
@@ -17,21 +17,20 @@
 #     refresh shows figures again;
 #   - the menu's "Fechar" ends the program with status 0, removes the
 #     autostart value and writes IniWindows=0.
-# Usage: test_gadget_wine.sh ZIP FBCLIENT.DLL CAPTURA_TELA.EXE WINE.SH
+# Usage: test_gadget_wine.sh ZIP CAPTURA_TELA.EXE WINE.SH
 #          WINE_STATE_DIR LINUX_SAMPLEDB FBSERVER.SH FBSERVER_DIR ARTEFACTS
 # (MARGIVO_FBSERVER_DIR and MARGIVO_FBSERVER_PORT in the environment name the
 # server, which the test stops and starts again.)
 set -eu
 
 zip=$1
-fbclient=$2
-captura=$3
-wine_sh=$4
-state=$5
-sampledb=$6
-fbserver_sh=$7
-fbserver=$8
-artefacts=$9
+captura=$2
+wine_sh=$3
+state=$4
+sampledb=$5
+fbserver_sh=$6
+fbserver=$7
+artefacts=$8
 
 command -v xdotool >/dev/null 2>&1 || { echo "FAIL: xdotool is missing"; exit 1; }
 # shellcheck disable=SC1090
@@ -65,7 +64,7 @@ fail() {
 # shellcheck disable=SC1090
 . "$(dirname "$0")/banco_wine.sh"
 
-app=$(unpack_with_client "$zip" "$fbclient" "$tmp")
+app=$(unpack "$zip" "$tmp")
 cp "$captura" "$app/captura_tela.exe"
 mkdir -p "$artefacts"
 rm -f "$artefacts"/*.png

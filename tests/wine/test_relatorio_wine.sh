@@ -10,21 +10,23 @@
 #     format once;
 #   - the errors, with the same exit status and the same text on stdout and
 #     stderr: an order that cannot be calculated, a wrong password, the
-#     server down.
+#     server down;
+#   - the client: the one the zip brings (cliente\fbclient.dll) serves every
+#     run above; a client beside the program comes before it, and it is tried
+#     last.
 # Both sides run in the same locale (C.UTF-8, and pt_BR.UTF-8 as well when
 # the Linux system has it), so that numbers and dates are formatted by the
 # same regional conventions.
-# Usage: test_relatorio_wine.sh ZIP FBCLIENT.DLL WINE.SH WINE_STATE_DIR
+# Usage: test_relatorio_wine.sh ZIP WINE.SH WINE_STATE_DIR
 #                               LINUX_REPORT LINUX_SAMPLEDB FBSERVER_DIR
 set -eu
 
 zip=$1
-fbclient=$2
-wine_sh=$3
-state=$4
-report=$5
-sampledb=$6
-fbserver=$7
+wine_sh=$2
+state=$3
+report=$4
+sampledb=$5
+fbserver=$6
 
 tmp=$(mktemp -d)
 cleanup() { rm -rf "$tmp"; }
@@ -33,7 +35,7 @@ fail() {
   echo "FAIL: $*"
   exit 1
 }
-for f in "$zip" "$fbclient" "$report" "$sampledb" "$fbserver/server.env"; do
+for f in "$zip" "$report" "$sampledb" "$fbserver/server.env"; do
   [ -e "$f" ] || fail "$f is missing"
 done
 # shellcheck disable=SC1091
@@ -41,7 +43,7 @@ done
 # shellcheck disable=SC1090
 . "$(dirname "$0")/banco_wine.sh"
 
-app=$(unpack_with_client "$zip" "$fbclient" "$tmp")
+app=$(unpack "$zip" "$tmp")
 today=2026-12-10
 make_database "$tmp/erp.fdb" --items 3000 --today "$today"
 make_database "$tmp/ruim.fdb" --items 300 --today "$today" --bad-orders 1
@@ -109,4 +111,18 @@ for locale in $locales; do
     [ -s "$tmp/$tag-$caso.linux.err" ] || fail "$caso: no error text"
   done
 done
+# A site's own client comes first: with a client beside the program (where
+# an ERP's installation puts it, or the system folders) and the bundled one
+# unusable, the report still reaches the server.
+export LC_ALL=C.UTF-8
+cp "$app/cliente/fbclient.dll" "$app/fbclient.dll"
+cp "$app/libwinpthread-1.dll" "$app/cliente/fbclient.dll"
+compare "cliente-do-site" erp --format json --empresa 01
+rm "$app/fbclient.dll"
+status=0
+sh "$wine_sh" run "$state" "$app/margivo-report.exe" --config "$(windows_path "$tmp/erp.win.ini")" \
+  >"$tmp/sem-cliente.out" 2>"$tmp/sem-cliente.err" || status=$?
+[ "$status" = 1 ] && grep -q 'cliente incluído com o programa, .*cliente.fbclient.dll: ' "$tmp/sem-cliente.err" ||
+  fail "the bundled client was not the last one tried (status $status): $(cat "$tmp/sem-cliente.err")"
+echo "ok: a client beside the program is used before the bundled one, tried last"
 echo "ok: margivo-report.exe printed what margivo-report printed in $compared runs (locales: $locales)"
