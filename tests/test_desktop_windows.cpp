@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "desktop/desktop.h"
+#include "desktop/desktop_windows.h"
 #include "tests/test_gadget_apoio.h"
 
 namespace margivo {
@@ -29,12 +30,13 @@ namespace {
 
 constexpr wchar_t kRun[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-// The data of value `nome` under HKLM's Run key; nothing when there is no
-// such value. Fails the test when the value is not a plain string.
-std::optional<QString> ValorRun(const QString& nome) {
+// The data of value `nome` under the Run key of `raiz` (the machine's
+// unless said); nothing when there is no such value (or, for the user's, no
+// such key). Fails the test when the value is not a plain string.
+std::optional<QString> ValorRun(const QString& nome, HKEY raiz = HKEY_LOCAL_MACHINE) {
   HKEY chave = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRun, 0, KEY_QUERY_VALUE, &chave) != ERROR_SUCCESS) {
-    ADD_FAILURE() << "cannot open the Run key";
+  if (RegOpenKeyExW(raiz, kRun, 0, KEY_QUERY_VALUE, &chave) != ERROR_SUCCESS) {
+    if (raiz == HKEY_LOCAL_MACHINE) ADD_FAILURE() << "cannot open the Run key";
     return std::nullopt;
   }
   const std::wstring valor = nome.toStdWString();
@@ -97,6 +99,61 @@ TEST(AutostartWindows, ValorNaChaveRunComOCaminhoDoPrograma) {
   EXPECT_EQ(ValorRun("Rentabilidade"), std::nullopt);
   // Removing a value that is not there is no error.
   EXPECT_NO_THROW(desktop().IniciarComWindows("Rentabilidade", false));
+}
+
+// A standard user may not write the machine's key (refused here on purpose:
+// the tests run as an administrator): the value goes under the user's own
+// key, without a box; a box only when both refuse; the close button removes
+// the value from both.
+TEST(AutostartWindows, SemPermissaoNaMaquinaUsaAChaveDoUsuario) {
+  test::Aplicacao();
+  const QString nome = QStringLiteral("RentabilidadeUsuario");
+  ASSERT_EQ(ValorRun(nome), std::nullopt);
+  ASSERT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
+  struct Desfaz {
+    ~Desfaz() { detail::recusaChavesRunParaTestes(false, false); }
+  } desfaz;
+
+  detail::recusaChavesRunParaTestes(true, false);
+  EXPECT_NO_THROW(desktop().IniciarComWindows(nome, true));
+  EXPECT_EQ(ValorRun(nome), std::nullopt);
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), ProgramaEmExecucao());
+  // Removed from the user's key; the machine's has nothing to remove, which
+  // needs no rights.
+  EXPECT_NO_THROW(desktop().IniciarComWindows(nome, false));
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
+
+  detail::recusaChavesRunParaTestes(true, true);
+  try {
+    desktop().IniciarComWindows(nome, true);
+    ADD_FAILURE() << "no error when both keys refuse";
+  } catch (const DesktopError& e) {
+    const QString texto = QString::fromUtf8(e.what());
+    EXPECT_TRUE(texto.contains(QStringLiteral("HKEY_LOCAL_MACHINE\\")) &&
+                texto.contains(QStringLiteral("HKEY_CURRENT_USER\\")))
+        << texto.toStdString();
+    EXPECT_EQ(e.details().split(u'\n').size(), 2) << "each key's reason";
+  }
+  EXPECT_EQ(ValorRun(nome), std::nullopt);
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
+
+  // Written under both keys (an administrator's start, then a standard
+  // user's): the close removes both.
+  detail::recusaChavesRunParaTestes(false, false);
+  desktop().IniciarComWindows(nome, true);
+  detail::recusaChavesRunParaTestes(true, false);
+  desktop().IniciarComWindows(nome, true);
+  ASSERT_TRUE(ValorRun(nome).has_value());
+  ASSERT_TRUE(ValorRun(nome, HKEY_CURRENT_USER).has_value());
+  // A standard user cannot remove the machine's value: a box says so, and
+  // the user's own value goes all the same.
+  EXPECT_THROW(desktop().IniciarComWindows(nome, false), DesktopError);
+  EXPECT_TRUE(ValorRun(nome).has_value());
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
+  detail::recusaChavesRunParaTestes(false, false);
+  EXPECT_NO_THROW(desktop().IniciarComWindows(nome, false));
+  EXPECT_EQ(ValorRun(nome), std::nullopt);
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
 }
 
 // Run as a child by the test below, from a copy of this program under
