@@ -11,6 +11,9 @@
 #   - the errors, with the same exit status and the same text on stdout and
 #     stderr: an order that cannot be calculated, a wrong password, the
 #     server down;
+#   - local mode: a database file of a server on the same desktop, reached
+#     through it on the loopback (the Windows client has no engine of its
+#     own), the same figures;
 #   - the client: the one the zip brings (cliente\fbclient.dll) serves every
 #     run above; a client beside the program comes before it, and it is tried
 #     last.
@@ -111,10 +114,22 @@ for locale in $locales; do
     [ -s "$tmp/$tag-$caso.linux.err" ] || fail "$caso: no error text"
   done
 done
+# Local mode (LocRem other than R): the database file of a server on the same
+# desktop, reached through that server over TCP on the loopback, on the port
+# of the client's firebird.conf (RemoteServicePort) - the same figures as
+# through the server's name.
+export LC_ALL=C.UTF-8
+settings "$tmp/local" "$MARGIVO_FBSERVER_PASSWORD" "127.0.0.1/$MARGIVO_FBSERVER_PORT" erp.fdb
+sed 's/^LocRem=R/LocRem=L/' "$tmp/local.win.ini" >"$tmp/local.win.ini.new"
+mv "$tmp/local.win.ini.new" "$tmp/local.win.ini"
+printf 'RemoteServicePort = %s\r\n' "$MARGIVO_FBSERVER_PORT" >"$app/cliente/firebird.conf"
+compare "local" local --format json --items --empresa 01 --periodo 2
+rm "$app/cliente/firebird.conf"
+echo "ok: local mode reaches the desktop's server through TCP on the loopback"
+
 # A site's own client comes first: with a client beside the program (where
 # an ERP's installation puts it, or the system folders) and the bundled one
 # unusable, the report still reaches the server.
-export LC_ALL=C.UTF-8
 cp "$app/cliente/fbclient.dll" "$app/fbclient.dll"
 cp "$app/libwinpthread-1.dll" "$app/cliente/fbclient.dll"
 compare "cliente-do-site" erp --format json --empresa 01
