@@ -30,22 +30,11 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-# The sources, through a private apt configuration whose only list is the
-# deb-src twin of the system's Debian list: the system's own lists stay as
-# they are.
-list=/etc/apt/sources.list.d/debian.sources
-[ -f "$list" ] || { echo "no $list to make a deb-src list from" >&2; exit 1; }
-mkdir -p apt/sources apt/lists/partial
-sed 's/^Types: deb$/Types: deb-src/' "$list" >apt/sources/debian-src.sources
-apt_private="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$work/apt/sources
-  -o Dir::State::Lists=$work/apt/lists"
-# shellcheck disable=SC2086
-apt-get $apt_private update >/dev/null
-# Unpacked with Debian's own patches applied.
-# shellcheck disable=SC2086
-apt-get $apt_private source firebird3.0=3.0.11.33637.ds4-2+deb12u1 >/dev/null
-# shellcheck disable=SC2086
-apt-get $apt_private source libtommath=1.2.0-6+deb12u1 >/dev/null
+# The sources, from Debian's deb-src twin of the system's list, unpacked
+# with Debian's own patches applied.
+. "$(dirname "$recipe")/debian-source.sh"
+debian_source firebird3.0=3.0.11.33637.ds4-2+deb12u1 >/dev/null
+debian_source libtommath=1.2.0-6+deb12u1 >/dev/null
 fb=$work/firebird3.0-3.0.11.33637.ds4
 tom=$work/libtommath-1.2.0
 

@@ -51,3 +51,46 @@ ${5:-}
 INI
   iconv -f UTF-8 -t WINDOWS-1252 "$1.ini" | sed 's/$/\r/' >"$1.win.ini"
 }
+
+# --- For the tests that drive the programs in the stage's Wine prefix; they
+# set $wine_sh, $state (scripts/wine.sh's) and $fbserver (the server's state
+# folder) before calling wine_test_start.
+
+# wine_test_start: the prefix's display and C: drive, the server's
+# coordinates, a temporary folder $tmp and the settings file's place
+# ($ini_dir, $ini); at the end, margivo.exe ended when the test started it
+# ($app_pid set) and both folders removed.
+wine_test_start() {
+  # shellcheck disable=SC1090
+  . "$state/wine.env"
+  export DISPLAY WINEPREFIX WINEDEBUG=-all
+  unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM || true
+  # shellcheck disable=SC1091
+  . "$fbserver/server.env"
+  tmp=$(mktemp -d)
+  ini_dir="$WINEPREFIX/drive_c/TempKZW"
+  ini="$ini_dir/ConfigGadGet.Ini"
+  app_pid=""
+  trap wine_test_end EXIT
+}
+
+wine_test_end() {
+  # The program is a child of the Wine launcher whose process id the shell
+  # knows: it is ended by its name, in this prefix.
+  if [ -n "$app_pid" ]; then
+    sh "$wine_sh" run "$state" taskkill /F /IM margivo.exe >/dev/null 2>&1 || true
+  fi
+  rm -rf "$tmp" "$ini_dir"
+}
+
+# fail MESSAGE: the test fails, showing the ends of its programs' output.
+fail() {
+  echo "FAIL: $*"
+  for f in "$tmp"/*.out "$tmp"/*.err; do
+    [ -s "$f" ] && { echo "--- $(basename "$f"):"; tail -n 30 "$f"; }
+  done
+  exit 1
+}
+
+# run PROGRAM.exe [ARGS...]: runs it in the prefix, to its end.
+run() { sh "$wine_sh" run "$state" "$@"; }

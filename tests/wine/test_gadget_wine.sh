@@ -33,36 +33,10 @@ fbserver=$7
 artefacts=$8
 
 command -v xdotool >/dev/null 2>&1 || { echo "FAIL: xdotool is missing"; exit 1; }
-# shellcheck disable=SC1090
-. "$state/wine.env"
-export DISPLAY WINEPREFIX WINEDEBUG=-all
-unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM || true
-# shellcheck disable=SC1091
-. "$fbserver/server.env"
-
-tmp=$(mktemp -d)
-ini_dir="$WINEPREFIX/drive_c/TempKZW"
-ini="$ini_dir/ConfigGadGet.Ini"
-app_pid=""
-cleanup() {
-  # The program is a child of the Wine launcher whose process id the shell
-  # knows: it is ended by its name, in this prefix.
-  if [ -n "$app_pid" ]; then
-    sh "$wine_sh" run "$state" taskkill /F /IM margivo.exe >/dev/null 2>&1 || true
-  fi
-  rm -rf "$tmp" "$ini_dir"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$tmp"/*.out "$tmp"/*.err; do
-    [ -s "$f" ] && { echo "--- $(basename "$f"):"; tail -n 30 "$f"; }
-  done
-  exit 1
-}
 . "$(dirname "$0")/../espera.sh"
 # shellcheck disable=SC1090
 . "$(dirname "$0")/banco_wine.sh"
+wine_test_start
 
 app=$(unpack "$zip" "$tmp")
 cp "$captura" "$app/captura_tela.exe"
@@ -76,7 +50,6 @@ settings "$tmp/gadget" "$MARGIVO_FBSERVER_PASSWORD" "127.0.0.1/$MARGIVO_FBSERVER
 mkdir -p "$ini_dir"
 cp "$tmp/gadget.win.ini" "$ini"
 
-run() { sh "$wine_sh" run "$state" "$@"; }
 shot() { run "$app/captura_tela.exe" "$(windows_path "$artefacts/$1")" >/dev/null 2>&1 || fail "cannot save $1"; }
 visible() { xdotool search --onlyvisible --classname '^margivo\.exe$' 2>/dev/null | wc -l; }
 visible_is() { [ "$(visible)" -eq "$1" ]; }

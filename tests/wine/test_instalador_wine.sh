@@ -20,36 +20,11 @@ state=$3
 sampledb=$4
 fbserver=$5
 
-# shellcheck disable=SC1090
-. "$state/wine.env"
-export DISPLAY WINEPREFIX WINEDEBUG=-all
-unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM || true
-# shellcheck disable=SC1091
-. "$fbserver/server.env"
-
-tmp=$(mktemp -d)
-ini_dir="$WINEPREFIX/drive_c/TempKZW"
-ini="$ini_dir/ConfigGadGet.Ini"
-dir="$WINEPREFIX/drive_c/Program Files/Margivo"
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ]; then
-    sh "$wine_sh" run "$state" taskkill /F /IM margivo.exe >/dev/null 2>&1 || true
-  fi
-  rm -rf "$tmp" "$ini_dir"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$tmp"/*.out "$tmp"/*.err; do
-    [ -s "$f" ] && { echo "--- $(basename "$f"):"; tail -n 20 "$f"; }
-  done
-  exit 1
-}
 . "$(dirname "$0")/../espera.sh"
 # shellcheck disable=SC1090
 . "$(dirname "$0")/banco_wine.sh"
-run() { sh "$wine_sh" run "$state" "$@"; }
+wine_test_start
+dir="$WINEPREFIX/drive_c/Program Files/Margivo"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Margivo'
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Margivo.lnk"

@@ -31,20 +31,12 @@ report=$4
 sampledb=$5
 fbserver=$6
 
-tmp=$(mktemp -d)
-cleanup() { rm -rf "$tmp"; }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck disable=SC1090
+. "$(dirname "$0")/banco_wine.sh"
+wine_test_start
 for f in "$zip" "$report" "$sampledb" "$fbserver/server.env"; do
   [ -e "$f" ] || fail "$f is missing"
 done
-# shellcheck disable=SC1091
-. "$fbserver/server.env"
-# shellcheck disable=SC1090
-. "$(dirname "$0")/banco_wine.sh"
 
 app=$(unpack "$zip" "$tmp")
 today=2026-12-10
