@@ -136,7 +136,7 @@ echo "ok: the settings dialog saved branch $empresa and the month; the refresh s
 
 # --- The server stopped, then back.
 good=$(face | sort)
-bash "$fbserver_sh" stop >/dev/null 2>&1
+bash "$fbserver_sh" stop >"$tmp/fbserver-stop.out" 2>&1
 antes=$(refreshes)
 xdotool mousemove 250 180
 sleep 0.3
@@ -152,7 +152,17 @@ xdotool windowfocus --sync "$box" key Return
 wait_for 300 more_refreshes_than "$antes" || fail "the failed refresh did not end"
 wait_for 50 visible_is "$base" || fail "the box did not close, or another came"
 [ "$(face | sort)" = "$good" ] || fail "the face did not keep the last figures"
-bash "$fbserver_sh" start >/dev/null 2>&1 || fail "the server did not start again"
+# A server stopped with clients attached goes on closing them for a moment:
+# the next one may not come up at the first try.
+started=""
+for _ in 1 2 3; do
+  if bash "$fbserver_sh" start >"$tmp/fbserver-start.out" 2>&1; then
+    started=1
+    break
+  fi
+  sleep 2
+done
+[ -n "$started" ] || fail "the server did not start again"
 make_database "$tmp/erp.fdb" --items 600
 antes=$(refreshes)
 xdotool mousemove 250 180
