@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(margivo::kNomePrograma));
-  // Qt's own texts ("Mostrar Detalhes..." in the message boxes) in Brazilian
+  // Qt's own texts ("Mostrar detalhes..." in the message boxes) in Brazilian
   // Portuguese: beside the program on Windows, Qt's folder on Linux.
   QTranslator traducaoQt;
   const QString nomeTraducao = QStringLiteral("qtbase_pt_BR");
