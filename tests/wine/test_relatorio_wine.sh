@@ -5,7 +5,7 @@
 # margivo-report prints for the same database, settings and --today (line
 # ends aside):
 #   - --format json --items on the demo database, for every period and every
-#     order selection of one branch (the year's in the second locale), another branch whose name is not ASCII
+#     order selection of one branch, another branch whose name is not ASCII
 #     (Windows-1252 in the database), and every branch at once; the text
 #     format once;
 #   - the errors, with the same exit status and the same text on stdout and
@@ -18,8 +18,8 @@
 #     run above; a client beside the program comes before it, and it is tried
 #     last.
 # Both sides run in the same locale (C.UTF-8, and pt_BR.UTF-8 as well when
-# the Linux system has it), so that numbers and dates are formatted by the
-# same regional conventions.
+# the Linux system has it, for the year's figures and the text format), so
+# that numbers and dates are formatted by the same regional conventions.
 # Usage: test_relatorio_wine.sh ZIP WINE.SH WINE_STATE_DIR
 #                               LINUX_REPORT LINUX_SAMPLEDB FBSERVER_DIR
 set -eu
@@ -82,11 +82,16 @@ fi
 for locale in $locales; do
   export LC_ALL=$locale
   tag=$(echo "$locale" | cut -d . -f 1)
-  # Every period and every selection in the first locale; the regional
-  # formats of the second are those of the year's figures and of the texts.
-  periodos="0 1 2 3"
-  [ "$locale" = C.UTF-8 ] || periodos=3
-  for periodo in $periodos; do
+  # Every period and every selection, the other branches and the errors in
+  # the first locale; in the second, what its regional formats touch: the
+  # year's figures of both branches and the text format.
+  if [ "$locale" != C.UTF-8 ]; then
+    compare "$tag-01-p3" erp --format json --items --empresa 01 --periodo 3 --mostra-pedidos 2
+    compare "$tag-02-p3" erp --format json --items --empresa 02 --periodo 3 --mostra-pedidos 2
+    compare "$tag-texto" erp --empresa 02 --periodo 3 --mostra-pedidos 2
+    continue
+  fi
+  for periodo in 0 1 2 3; do
     for pedidos in 0 1 2; do
       compare "$tag-01-p$periodo-m$pedidos" erp --format json --items --empresa 01 \
         --periodo "$periodo" --mostra-pedidos "$pedidos"
