@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 
@@ -14,6 +15,8 @@
 #include "framework/gui/imagensicones.h"
 #include "framework/gui/inicializacao.h"
 #include "framework/gui/mensagens.h"
+#include "gadget/dados/atualizacao.h"
+#include "gadget/dados/figuraspainel.h"
 #include "gadget/identidade.h"
 #include "gadget/rentabilidade.h"
 
@@ -128,6 +131,11 @@ void TfrmRentabilidade::capturaTela(const QString& arquivo) {
   if (imagem.isNull()) imagem = grab(area);
   if (imagem.save(arquivo, "PNG")) {
     std::printf("Captura: %s\n", qPrintable(arquivo));
+    QStringList rotulos{QStringLiteral("lblNomeFilial"), QStringLiteral("lblPeriodo")};
+    for (const FiguraPainel& figura : kFigurasPainel) rotulos << QString::fromLatin1(figura.rotulo);
+    for (const QString& nome : rotulos)
+      if (const auto* rotulo = findChild<TLabel*>(nome))
+        std::printf("Rótulo: %s=%s\n", qPrintable(nome), rotulo->text().toUtf8().constData());
   } else {
     std::fprintf(stderr, "Não foi possível gravar a captura %s\n", qPrintable(arquivo));
   }

@@ -21,6 +21,10 @@
 // name a PNG file: once the first refresh has ended the window saves a
 // screenshot of the gadget's area there and prints "Captura: <file>"; each
 // later refresh saves one more beside it, numbered ("margivo-2.png", ...).
+// After each "Captura:" line come the texts the face shows then, one line
+// each, "Rótulo: <label>=<text>" (UTF-8), for the branch, the period and the
+// eight figures: what a test compares with the report tool's labels where
+// it cannot read the picture (a program under Wine).
 #pragma once
 
 #include <QString>

@@ -1,5 +1,7 @@
 // margivo: the profitability gadget on the desktop.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app/frmrentabilidade.h"
 #include "app/sinais.h"
@@ -22,6 +24,14 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(margivo::kNomePrograma));
+  // Qt's own texts ("Mostrar detalhes..." in the message boxes) in Brazilian
+  // Portuguese: beside the program on Windows, Qt's folder on Linux.
+  QTranslator traducaoQt;
+  const QString nomeTraducao = QStringLiteral("qtbase_pt_BR");
+  if (traducaoQt.load(nomeTraducao,
+                      QCoreApplication::applicationDirPath() + QStringLiteral("/translations")) ||
+      traducaoQt.load(nomeTraducao, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&traducaoQt);
   // Read once here, before a refresh's worker thread formats numbers.
   margivo::regionalSettings();
   margivo::ConfiguraFontes();

@@ -18,24 +18,15 @@ apt-get install -y --no-install-recommends qt6-base-dev qt6-base-dev-tools perl 
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   mingw-w64-x86-64-dev cmake make >/dev/null
 
+scripts=$(cd "$(dirname "$0")" && pwd)
 work="$prefix.work"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-# The source, through a private apt configuration whose only list is the
-# deb-src twin of the system's Debian list: the system's own lists stay as
-# they are.
-list=/etc/apt/sources.list.d/debian.sources
-[ -f "$list" ] || { echo "no $list to make a deb-src list from" >&2; exit 1; }
-mkdir -p apt/sources apt/lists/partial
-sed 's/^Types: deb$/Types: deb-src/' "$list" >apt/sources/debian-src.sources
-apt_private="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$work/apt/sources
-  -o Dir::State::Lists=$work/apt/lists"
-# shellcheck disable=SC2086
-apt-get $apt_private update >/dev/null
-# shellcheck disable=SC2086
-apt-get $apt_private source --download-only qt6-base
+# The source, from Debian's deb-src twin of the system's list.
+. "$scripts/debian-source.sh"
+debian_source --download-only qt6-base
 tar -xJf qt6-base_6.4.2+dfsg.orig.tar.xz
 src=qtbase-everywhere-src-6.4.2
 

@@ -11,15 +11,18 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 # The MinGW-w64 compilers with POSIX threads (Qt and std::thread need them);
 # the host's Qt tools (moc, rcc, uic) of the same Qt version as the Windows
-# Qt; the Firebird client's headers.
+# Qt; the Firebird client's headers; Qt's Brazilian Portuguese texts and
+# NSIS for the installer.
 packages="cmake make xz-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev
-  qt6-base-dev qt6-base-dev-tools firebird-dev"
+  qt6-base-dev qt6-base-dev-tools firebird-dev qt6-translations-l10n nsis"
 if [ "${1:-}" = test ]; then
   # GoogleTest's sources, Wine for 64-bit programs, a virtual display and the
-  # tools the whole-program test drives it with.
-  packages="$packages libgtest-dev wine64 wine xvfb xauth xdotool x11-utils fonts-dejavu-core"
+  # tools the whole-program tests drive it with; the tests' own Firebird
+  # server.
+  packages="$packages libgtest-dev wine64 wine xvfb xauth xdotool x11-utils fonts-dejavu-core
+    firebird3.0-server firebird3.0-utils"
 fi
 missing=""
 for p in $packages; do

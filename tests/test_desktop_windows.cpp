@@ -2,8 +2,9 @@
 // Wine on the build machine): the single-instance lock is a named mutex the
 // whole session sees, the autostart entry is a value under the machine-wide
 // Run key holding the program's full path with ".exe", the host window leaves
-// the taskbar through the tool-window style once and stays visible, always on
-// top is the topmost style, and the notification icon comes and goes.
+// the taskbar through the tool-window style once and stays visible (a
+// translucent one painted as before), always on top is the topmost style, and the notification icon
+// comes and goes.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -21,6 +22,7 @@
 #include <optional>
 
 #include "desktop/desktop.h"
+#include "desktop/desktop_windows.h"
 #include "tests/test_gadget_apoio.h"
 
 namespace margivo {
@@ -28,12 +30,13 @@ namespace {
 
 constexpr wchar_t kRun[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-// The data of value `nome` under HKLM's Run key; nothing when there is no
-// such value. Fails the test when the value is not a plain string.
-std::optional<QString> ValorRun(const QString& nome) {
+// The data of value `nome` under the Run key of `raiz` (the machine's
+// unless said); nothing when there is no such value (or, for the user's, no
+// such key). Fails the test when the value is not a plain string.
+std::optional<QString> ValorRun(const QString& nome, HKEY raiz = HKEY_LOCAL_MACHINE) {
   HKEY chave = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRun, 0, KEY_QUERY_VALUE, &chave) != ERROR_SUCCESS) {
-    ADD_FAILURE() << "cannot open the Run key";
+  if (RegOpenKeyExW(raiz, kRun, 0, KEY_QUERY_VALUE, &chave) != ERROR_SUCCESS) {
+    if (raiz == HKEY_LOCAL_MACHINE) ADD_FAILURE() << "cannot open the Run key";
     return std::nullopt;
   }
   const std::wstring valor = nome.toStdWString();
@@ -96,6 +99,61 @@ TEST(AutostartWindows, ValorNaChaveRunComOCaminhoDoPrograma) {
   EXPECT_EQ(ValorRun("Rentabilidade"), std::nullopt);
   // Removing a value that is not there is no error.
   EXPECT_NO_THROW(desktop().IniciarComWindows("Rentabilidade", false));
+}
+
+// A standard user may not write the machine's key (refused here on purpose:
+// the tests run as an administrator): the value goes under the user's own
+// key, without a box; a box only when both refuse; the close button removes
+// the value from both.
+TEST(AutostartWindows, SemPermissaoNaMaquinaUsaAChaveDoUsuario) {
+  test::Aplicacao();
+  const QString nome = QStringLiteral("RentabilidadeUsuario");
+  ASSERT_EQ(ValorRun(nome), std::nullopt);
+  ASSERT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
+  struct Desfaz {
+    ~Desfaz() { detail::recusaChavesRunParaTestes(false, false); }
+  } desfaz;
+
+  detail::recusaChavesRunParaTestes(true, false);
+  EXPECT_NO_THROW(desktop().IniciarComWindows(nome, true));
+  EXPECT_EQ(ValorRun(nome), std::nullopt);
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), ProgramaEmExecucao());
+  // Removed from the user's key; the machine's has nothing to remove, which
+  // needs no rights.
+  EXPECT_NO_THROW(desktop().IniciarComWindows(nome, false));
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
+
+  detail::recusaChavesRunParaTestes(true, true);
+  try {
+    desktop().IniciarComWindows(nome, true);
+    ADD_FAILURE() << "no error when both keys refuse";
+  } catch (const DesktopError& e) {
+    const QString texto = QString::fromUtf8(e.what());
+    EXPECT_TRUE(texto.contains(QStringLiteral("HKEY_LOCAL_MACHINE\\")) &&
+                texto.contains(QStringLiteral("HKEY_CURRENT_USER\\")))
+        << texto.toStdString();
+    EXPECT_EQ(e.details().split(u'\n').size(), 2) << "each key's reason";
+  }
+  EXPECT_EQ(ValorRun(nome), std::nullopt);
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
+
+  // Written under both keys (an administrator's start, then a standard
+  // user's): the close removes both.
+  detail::recusaChavesRunParaTestes(false, false);
+  desktop().IniciarComWindows(nome, true);
+  detail::recusaChavesRunParaTestes(true, false);
+  desktop().IniciarComWindows(nome, true);
+  ASSERT_TRUE(ValorRun(nome).has_value());
+  ASSERT_TRUE(ValorRun(nome, HKEY_CURRENT_USER).has_value());
+  // A standard user cannot remove the machine's value: a box says so, and
+  // the user's own value goes all the same.
+  EXPECT_THROW(desktop().IniciarComWindows(nome, false), DesktopError);
+  EXPECT_TRUE(ValorRun(nome).has_value());
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
+  detail::recusaChavesRunParaTestes(false, false);
+  EXPECT_NO_THROW(desktop().IniciarComWindows(nome, false));
+  EXPECT_EQ(ValorRun(nome), std::nullopt);
+  EXPECT_EQ(ValorRun(nome, HKEY_CURRENT_USER), std::nullopt);
 }
 
 // Run as a child by the test below, from a copy of this program under
@@ -177,6 +235,43 @@ TEST(JanelaWindows, ForaDaBarraDeTarefasUmaVezSoESempreVisivel) {
   EXPECT_EQ(EstiloEstendido(hwnd) & WS_EX_TOPMOST, 0);
   EXPECT_NE(EstiloEstendido(hwnd) & WS_EX_TOOLWINDOW, 0);
   EXPECT_TRUE(IsWindowVisible(hwnd));
+}
+
+// A translucent frameless window, as the gadget's host form is (a layered
+// window on Windows), that counts its paintings.
+class JanelaTranslucida : public QWidget {
+ public:
+  JanelaTranslucida() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    resize(300, 200);
+  }
+  int pinturas = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++pinturas; }
+};
+
+TEST(JanelaWindows, TranslucidaForaDaBarraDeTarefasContinuaPintada) {
+  test::Aplicacao();
+  JanelaTranslucida janela;
+  janela.show();
+  ASSERT_TRUE(test::Aguarda([&] { return janela.windowHandle()->isExposed(); }));
+  const HWND hwnd = reinterpret_cast<HWND>(janela.winId());
+  ASSERT_NE(EstiloEstendido(hwnd) & WS_EX_LAYERED, 0) << "not the kind of window the gadget has";
+
+  desktop().EscondeBarraTarefa(&janela);
+  EXPECT_NE(EstiloEstendido(hwnd) & WS_EX_TOOLWINDOW, 0);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  // The figures of a refresh reach the screen: the window is on it for Qt
+  // and a change is painted.
+  EXPECT_TRUE(test::Aguarda([&] { return janela.windowHandle()->isExposed(); }))
+      << "Qt no longer counts the window as on the screen: nothing is drawn on it again";
+  QCoreApplication::processEvents();
+  const int antes = janela.pinturas;
+  janela.update();
+  EXPECT_TRUE(test::Aguarda([&] { return janela.pinturas > antes; }))
+      << "a change after the style's was never painted";
 }
 
 TEST(BandejaWindows, IconeCriadoERemovido) {

@@ -77,6 +77,34 @@ TEST(FirebirdClient, WindowsLooksForFbclientThenGds32) {
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("gds32.dll: "))) << lines[1].toStdString();
   }
 }
+
+// The client that comes with the program is the last resort, by its full
+// path, and only when the file is there: the message names the libraries
+// looked for through the system, the details say why the bundled one did
+// not serve either.
+TEST(FirebirdClient, BundledClientIsTriedLastByItsFullPath) {
+  const QString notAClient = QStringLiteral("C:/windows/system32/kernel32.dll");
+  try {
+    loadFirebirdClient({kMissing}, notAClient);
+    FAIL() << "no error";
+  } catch (const ClientLibraryError& e) {
+    EXPECT_EQ(e.libraries(), QStringList{kMissing});
+    const QStringList lines = e.details().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << e.details().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(kMissing + u':')) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toLower().toStdString(),
+              "cliente incluído com o programa, c:\\windows\\system32\\kernel32.dll: a "
+              "biblioteca não tem fb_get_master_interface (cliente anterior ao firebird 3)");
+  }
+  try {
+    loadFirebirdClient({kMissing}, QStringLiteral("C:/margivo-sem-pasta/cliente/fbclient.dll"));
+    FAIL() << "no error";
+  } catch (const ClientLibraryError& e) {
+    EXPECT_EQ(e.details().split(u'\n').size(), 1) << "a bundled client that is not there";
+  }
+  EXPECT_TRUE(bundledFirebirdClient().endsWith(QStringLiteral("/cliente/fbclient.dll")))
+      << bundledFirebirdClient().toStdString();
+}
 #else
 
 // The first name that serves wins: a missing first choice falls back to the

@@ -2,6 +2,8 @@
 
 #include <firebird/Interface.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <mutex>
 
 #ifdef _WIN32
@@ -62,13 +64,15 @@ QString systemMessage(DWORD code) {
   return message;
 }
 
-// Loads `name`; on failure returns nothing and sets `reason`.
-GetMasterInterface loadOne(const QString& name, QString& reason) {
-  const std::wstring wide = name.toStdWString();
+// Loads `name` (a full path, with the DLLs it needs looked for beside it
+// first, when `fullPath`); on failure returns nothing and sets `reason`.
+GetMasterInterface loadOne(const QString& name, QString& reason, bool fullPath = false) {
+  const std::wstring wide = QDir::toNativeSeparators(name).toStdWString();
   // No "cannot find" dialog from the system: a failure is reported here.
   DWORD oldMode = 0;
   SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &oldMode);
-  HMODULE module = LoadLibraryW(wide.c_str());
+  HMODULE module =
+      LoadLibraryExW(wide.c_str(), nullptr, fullPath ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
   const DWORD error = GetLastError();
   SetThreadErrorMode(oldMode, nullptr);
   if (module == nullptr) {
@@ -86,7 +90,7 @@ GetMasterInterface loadOne(const QString& name, QString& reason) {
 
 #else
 
-GetMasterInterface loadOne(const QString& name, QString& reason) {
+GetMasterInterface loadOne(const QString& name, QString& reason, bool = false) {
   void* handle = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = dlerror();
@@ -118,16 +122,45 @@ QStringList firebirdClientNames() {
 #endif
 }
 
-Firebird::IMaster* loadFirebirdClient(const QStringList& names) {
+QString bundledFirebirdClient() {
+#ifdef _WIN32
+  // The folder of the running program, from the system (no application
+  // object is needed).
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (n == 0) return QString();
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return QFileInfo(QString::fromStdWString(path)).absolutePath() +
+         QStringLiteral("/cliente/fbclient.dll");
+#else
+  return QString();
+#endif
+}
+
+Firebird::IMaster* loadFirebirdClient(const QStringList& names, const QString& bundled) {
   QStringList reasons;
-  for (const QString& name : names) {
+  // Each name through the system's search, then the bundled file by its
+  // full path.
+  QStringList tries = names;
+  if (!bundled.isEmpty() && QFileInfo::exists(bundled)) tries.append(bundled);
+  for (qsizetype i = 0; i < tries.size(); ++i) {
+    const QString& name = tries[i];
+    const bool isBundled = i >= names.size();
     QString reason;
-    if (GetMasterInterface entry = loadOne(name, reason)) {
+    if (GetMasterInterface entry = loadOne(name, reason, isBundled)) {
       if (Firebird::IMaster* master = entry()) return master;
       reason =
           QStringLiteral("%1 não devolveu a interface do cliente").arg(QLatin1String(kEntryPoint));
     }
-    reasons.append(detailLine(name, reason));
+    reasons.append(isBundled ? QStringLiteral("cliente incluído com o programa, %1: %2")
+                                   .arg(QDir::toNativeSeparators(name), reason)
+                             : detailLine(name, reason));
   }
   throw ClientLibraryError(names, reasons.join(u'\n'));
 }
@@ -136,7 +169,8 @@ Firebird::IMaster* firebirdMaster() {
   static std::mutex mutex;
   static Firebird::IMaster* master = nullptr;
   const std::lock_guard lock(mutex);
-  if (master == nullptr) master = loadFirebirdClient(firebirdClientNames());
+  if (master == nullptr)
+    master = loadFirebirdClient(firebirdClientNames(), bundledFirebirdClient());
   return master;
 }
 

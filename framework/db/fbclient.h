@@ -44,18 +44,27 @@ class ClientLibraryError : public DatabaseError {
 // "libfbclient.so.2" elsewhere (the dynamic loader's search path).
 QStringList firebirdClientNames();
 
+// The client that comes with the program, for a desktop without a client of
+// its own: on Windows "cliente\fbclient.dll" in the running program's folder,
+// a subfolder the system's search for fbclient.dll never looks in, so that a
+// client the site installed (its ERP's) is always found first; empty
+// elsewhere.
+QString bundledFirebirdClient();
+
 // Loads the first library of `names` that loads and exports
-// fb_get_master_interface, and returns its master interface. The library
-// stays loaded until the process ends. A library that loads but lacks the
-// entry point (a client older than Firebird 3) is unloaded and the next
-// name is tried. Throws ClientLibraryError naming every name of `names`,
-// with each one's reason as details.
+// fb_get_master_interface, and returns its master interface; when none
+// serves and the file `bundled` exists, that file, by its full path (the
+// DLLs it needs are looked for beside it first). The library stays loaded
+// until the process ends. A library that loads but lacks the entry point (a
+// client older than Firebird 3) is unloaded and the next one is tried.
+// Throws ClientLibraryError naming every name of `names`, with each one's
+// reason as details (the bundled file's too, when it exists).
 // REQUIRES: `names` is not empty.
-Firebird::IMaster* loadFirebirdClient(const QStringList& names);
+Firebird::IMaster* loadFirebirdClient(const QStringList& names, const QString& bundled = QString());
 
 // The process's master interface, from the library of firebirdClientNames(),
-// loaded at the first call that succeeds. A failed call loads nothing and the
-// next call tries again (a client installed meanwhile is found). Thread-safe.
+// else bundledFirebirdClient(), loaded at the first call that succeeds. A failed call loads nothing
+// and the next call tries again (a client installed meanwhile is found). Thread-safe.
 Firebird::IMaster* firebirdMaster();
 
 }  // namespace margivo

@@ -44,8 +44,15 @@ void TConexao::attachOnce(const QString& name) {
   } catch (const DatabaseError& error) {
     // A server on this machine that serves the file keeps it to itself: the
     // embedded engine is refused, and the server is the way in. Any other
-    // failure (no such file, no access) is the file's own.
+    // failure (no such file, no access) is the file's own. On Windows the
+    // client has no engine of its own: a local path is tried on a local
+    // server's shared memory (XNET), and whatever that gives, the same
+    // server is then reached over TCP on the loopback.
+#ifdef Q_OS_WIN
+    if (!local()) throw;
+#else
     if (!local() || error.kind() != DatabaseError::Kind::FileInUse) throw;
+#endif
     const QString viaServer = NomeBancoServidorLocal(name);
     try {
       FIBDataVelmoor->attach(viaServer, FUsuario, FSenha);

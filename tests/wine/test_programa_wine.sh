@@ -1,8 +1,10 @@
 #!/bin/sh
 # The Windows programs as a user gets them, from the distribution zip, under
-# Wine on a virtual display (no Firebird client exists for Windows here):
-#   - the zip holds the programs, the Qt and MinGW DLLs, the platform plugin
-#     and LEIA-ME.txt, and the programs run with nothing else on the path;
+# Wine on a virtual display, on a desktop without a Firebird client (the
+# one the zip brings taken away):
+#   - the zip holds the programs, the Qt and MinGW DLLs, the platform plugin,
+#     Qt's pt_BR texts, the bundled client and LEIA-ME.txt, and the programs
+#     run with nothing else on the path;
 #   - margivo-report.exe --help exits 0; without a settings file it exits 2
 #     naming C:\TempKZW\ConfigGadGet.Ini; with one, it exits 1 naming the
 #     client libraries it looked for, each with the system's reason;
@@ -68,14 +70,17 @@ cmake -E chdir "$tmp" cmake -E tar xf "$zip" || fail "cannot unpack $zip"
 app="$tmp/Margivo"
 for f in margivo.exe margivo-report.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
   platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-  libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll LEIA-ME.txt; do
+  libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll LEIA-ME.txt \
+  translations/qtbase_pt_BR.qm cliente/fbclient.dll; do
   [ -f "$app/$f" ] || fail "the zip lacks Margivo/$f"
 done
+# What follows is a desktop without any client: the zip's own is taken away.
+rm -r "$app/cliente"
 grep -q 'C:\\TempKZW\\ConfigGadGet.Ini' "$app/LEIA-ME.txt" || fail "LEIA-ME.txt does not say where the settings are"
 grep -q 'fbclient.dll' "$app/LEIA-ME.txt" || fail "LEIA-ME.txt does not name the Firebird client"
 [ "$(head -c 3 "$app/LEIA-ME.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "LEIA-ME.txt has no UTF-8 byte order mark"
 grep -q "$(printf '\r')\$" "$app/LEIA-ME.txt" || fail "LEIA-ME.txt lines do not end in CRLF"
-echo "ok: the zip holds the programs, their DLLs, the plugins and LEIA-ME.txt"
+echo "ok: the zip holds the programs, their DLLs, the plugins, Qt's pt_BR texts, the bundled client and LEIA-ME.txt"
 
 # --- The report tool.
 rm -rf "$ini_dir"
