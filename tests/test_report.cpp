@@ -469,20 +469,29 @@ TEST_F(ReportTest, BancoInacessivelSaiComUm) {
   const QString semBanco = pasta.path() + "/sem-banco.ini";
   test::writeFileBytes(semBanco, test::arquivoIni(inexistente, "Empresa=01\nPeriodo=2\n").toUtf8());
   esperaErro(roda({"--config", semBanco, "--format", "json"}), 1, {inexistente});
-  // The database's own reason, exactly as an attach of our own gets it.
-  QString motivo;
+  // The database's own reason, whole, as an attach of our own gets it: the
+  // engine's lines word for word. The last one is the system's reason for
+  // the missing file, which the C library words in the tool's locale
+  // (Portuguese on the managers' machines) and this process in its own, so
+  // that line is only required to be there.
+  QStringList motivo;
   try {
     Database sonda;
     sonda.attach(inexistente, "SYSDBA", "masterkey");
   } catch (const DatabaseError& erro) {
-    motivo = erro.message().trimmed();
+    motivo = erro.message().trimmed().split('\n');
   }
-  ASSERT_FALSE(motivo.isEmpty());
+  ASSERT_GE(motivo.size(), 2) << motivo.join('\n').toStdString();
   const Execucao semArquivo = roda({"--config", semBanco});
-  EXPECT_EQ(
-      QString::fromUtf8(semArquivo.erros).trimmed(),
-      QStringLiteral("Não foi possível conectar ao banco de dados \"%1\" (usuário SYSDBA): %2")
-          .arg(inexistente, motivo));
+  const QString erros = QString::fromUtf8(semArquivo.erros).trimmed();
+  const QString prefixo =
+      QStringLiteral("Não foi possível conectar ao banco de dados \"%1\" (usuário SYSDBA): ")
+          .arg(inexistente);
+  ASSERT_TRUE(erros.startsWith(prefixo)) << erros.toStdString();
+  const QStringList linhas = erros.mid(prefixo.size()).split('\n');
+  ASSERT_EQ(linhas.size(), motivo.size()) << erros.toStdString();
+  EXPECT_EQ(linhas.mid(0, linhas.size() - 1), motivo.mid(0, motivo.size() - 1));
+  EXPECT_TRUE(linhas.last().startsWith('-') && linhas.last().size() > 1) << erros.toStdString();
   // A protocol the tool does not know, said in its own words.
   const QString protocolo = pasta.path() + "/protocolo.ini";
   test::writeFileBytes(protocolo, test::arquivoIni(inexistente, "Empresa=01\nPeriodo=2\n")
