@@ -16,8 +16,8 @@ const QString kUser = QStringLiteral("SYSDBA");
 const QString kPassword = QStringLiteral("masterkey");
 
 // A database file holding only the schema. Creating the schema commits each
-// of its statements and takes a few hundred milliseconds; a copy of the
-// detached file is the same empty database and takes a few. Under ctest the
+// of its statements to disk, over a second; a copy of the detached file is
+// the same empty database and takes a few milliseconds. Under ctest the
 // file is made once per run (the testdb_schema fixture, margivo-sampledb
 // create --empty) and MARGIVO_TEST_SCHEMA names it; a test program run by
 // itself makes its own, once. Empty when it could not be made; `error` then
