@@ -1,27 +1,35 @@
 #!/bin/sh
 # Installs what is missing, checks that every source file is formatted as
-# .clang-format says, builds Margivo twice (warnings as errors; then
-# with address and undefined-behaviour sanitizers) and runs every test of
-# both builds, then builds the test programs that run threads of ours with
-# the thread sanitizer and runs them. The tests start their own Firebird
-# server on 127.0.0.1 and stop it at the end. Run as root on Debian 12 from
-# the checkout.
+# .clang-format says, builds Margivo twice and runs the tests, then builds the
+# test programs that run threads of ours with the thread sanitizer and runs
+# them. The tests start their own Firebird server on 127.0.0.1 and stop it at
+# the end. Run as root on Debian 12 from the checkout.
+#
+# The optimised build (warnings as errors) builds the programs as they ship
+# and the tests whose results optimisation could change: those that compare
+# figures, rounded amounts or formatted numbers digit for digit, and the
+# whole-program tests that run the programs themselves. The build with
+# address and undefined-behaviour sanitizers (warnings as errors too) builds
+# and runs every test, so every line the optimised build leaves out is
+# compiled and run there. bench/README.md has what each stage costs.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
 sh scripts/check-format.sh
 jobs=$(nproc)
 
-# The first build without debug information: it compiles in two thirds of
-# the time, and a crash is reported with its stack by the sanitizer builds.
+# Without debug information: it compiles in two thirds of the time, and a
+# crash is reported with its stack by the sanitizer builds. Its tests run in
+# the managers' locale, Brazilian Portuguese, where the system translates
+# its own messages; the sanitizer build's in the machine's own.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DMARGIVO_WERROR=ON
-cmake --build build -j"$jobs"
+cmake --build build -j"$jobs" --target margivo margivo-report margivo_optimised_tests
 # As many tests at once as there are processors; the whole-program tests
 # under Xvfb, which time the program's exits, run alone (RUN_SERIAL).
-ctest --test-dir build --output-on-failure -j"$jobs"
+env -u LC_ALL LANG=pt_BR.UTF-8 ctest --test-dir build -L "figures|program" --output-on-failure -j"$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARGIVO_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARGIVO_SANITIZE=ON -DMARGIVO_WERROR=ON
 cmake --build build-asan -j"$jobs"
 # The Firebird engine keeps process-wide caches until exit; leak checking
 # would report those, not ours.
@@ -40,4 +48,4 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARGIVO_SANITIZE_TH
 cmake --build build-tsan -j"$jobs" --target margivo_thread_tests
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp detect_deadlocks=0 die_after_fork=0" \
   ctest --test-dir build-tsan -L threads --output-on-failure -j1
-echo "All tests passed (normal, address and thread sanitizer builds)."
+echo "All tests passed (optimised, address and thread sanitizer builds)."

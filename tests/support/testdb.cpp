@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "sampledb/sampledb.h"
@@ -14,14 +15,19 @@ namespace {
 const QString kUser = QStringLiteral("SYSDBA");
 const QString kPassword = QStringLiteral("masterkey");
 
-// A database file holding only the schema, made once per test program.
-// Creating the schema commits each of its statements and takes a few hundred
-// milliseconds; a copy of the detached file is the same empty database and
-// takes a few. Empty when it could not be made; `error` then says why.
+// A database file holding only the schema. Creating the schema commits each
+// of its statements to disk, over a second; a copy of the detached file is
+// the same empty database and takes a few milliseconds. Under ctest the
+// file is made once per run (the testdb_schema fixture, margivo-sampledb
+// create --empty) and MARGIVO_TEST_SCHEMA names it; a test program run by
+// itself makes its own, once. Empty when it could not be made; `error` then
+// says why.
 const QString& schemaTemplate(QString& error) {
   static QTemporaryDir dir;
   static QString failure;
   static const QString path = []() -> QString {
+    const QString shared = qEnvironmentVariable("MARGIVO_TEST_SCHEMA");
+    if (!shared.isEmpty() && QFileInfo(shared).isFile()) return shared;
     if (!dir.isValid()) {
       failure = QStringLiteral("cannot create a temporary directory: %1").arg(dir.errorString());
       return QString();
