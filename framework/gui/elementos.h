@@ -113,6 +113,9 @@ class TElemento : public QObject {
   // The opacity the element is drawn with: opacidadeAbsoluta() raised to
   // the floors of the element and its ancestors.
   double opacidadeDesenhada() const;
+  // The opacity this element is drawn with when what holds it is drawn with
+  // `herdada` (its own opacity under it, never below its minimum unless 0).
+  double opacidadeSob(double herdada) const noexcept;
   // Moves the element in front of its siblings (drawn last, hit first).
   void trazParaFrente();
 
