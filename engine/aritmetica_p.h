@@ -14,18 +14,30 @@ inline double Dividir(double a, double b) {
   return a / b;
 }
 
+// `valor` when it is a number: an infinity or an undefined number (NaN) is
+// an error, as a division by zero is: throws NonFiniteError.
+inline double Finito(double valor) {
+  if (!std::isfinite(valor))
+    throw NonFiniteError(QStringLiteral("Resultado infinito ou indefinido (%1)").arg(valor));
+  return valor;
+}
+
 // base raised to a real exponent; an exponent of 0 gives exactly 1.
 inline double Potencia(double base, double expoente) { return std::pow(base, expoente); }
 
 // The daily rate equivalent to a monthly rate: the ERP stores monthly rates
 // as fractions (0.03 is 3 % a month) and a month counts 30 days.
-inline double TaxaDiaria(double TaxaMensal) { return Potencia(1.0 + TaxaMensal, 1.0 / 30.0) - 1.0; }
+// A monthly rate of -100 % or less has none (a negative number has no
+// 30th root): throws NonFiniteError.
+inline double TaxaDiaria(double TaxaMensal) {
+  return Finito(Potencia(1.0 + TaxaMensal, 1.0 / 30.0) - 1.0);
+}
 
 // What a payment of face value P received `dias` days after the sale costs
 // at daily rate `TaxaDia`: the face value less its present value. Zero days
-// cost exactly nothing.
+// cost exactly nothing. A cost that is not a number throws NonFiniteError.
 inline double CustoValorPresente(double P, double dias, double TaxaDia) {
-  return P - Dividir(P, Potencia(1.0 + TaxaDia, dias));
+  return Finito(P - Dividir(P, Potencia(1.0 + TaxaDia, dias)));
 }
 
 // The line's total cost: its partial cost, commission, taxes, boleto fee

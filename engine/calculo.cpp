@@ -211,7 +211,7 @@ void TCalculoRentabilidade::arredonda() {
         &MOperacional,     &MCustoParcVd,        &MComissao,        &MImpostos,
         &MDescontoPV,      &MTxEmissaoBoleto,    &MOutros,          &MMargemBrtLcr,
         &MMargemOpLcr,     &MPercLucroBrt,       &MPercLucroOpe})
-    *figura = FRound(2, *figura);
+    *figura = FRound(2, calculo::Finito(*figura));
 }
 
 // ---------------------------------------------------------------------------

@@ -40,6 +40,9 @@ QString mensagemDoCalculo(CalculationError::Kind kind, const CalculationError::D
     case CalculationError::Kind::Arithmetic:
       inicio = "Divisão por zero no cálculo do";
       break;
+    case CalculationError::Kind::NonFinite:
+      inicio = "Resultado infinito ou indefinido no cálculo do";
+      break;
     case CalculationError::Kind::Database:
       inicio = "Erro de banco de dados no cálculo do";
       break;
@@ -228,6 +231,8 @@ void TdmRentabilidade::calcula(const EntradaCalculo& entrada, const Query& qryIt
       r.divisorTotal = c.divisorTotal;
     }
     c.arredonda();
+  } catch (const NonFiniteError&) {
+    throw CalculationError(CalculationError::Kind::NonFinite, c.contexto(), c.etapa);
   } catch (const ArithmeticError&) {
     throw CalculationError(CalculationError::Kind::Arithmetic, c.contexto(), c.etapa);
   } catch (const DatabaseError&) {

@@ -55,6 +55,15 @@ class ArithmeticError : public std::runtime_error {
   std::shared_ptr<const QString> divisor_;
 };
 
+// A step of the calculation whose result is an infinity or an undefined
+// number (a negative monthly rate of -100 % or less has no daily rate; a
+// figure that overflows). Like a division by zero, it never passes as a
+// figure.
+class NonFiniteError : public ArithmeticError {
+ public:
+  using ArithmeticError::ArithmeticError;
+};
+
 // The error that ends a call of PCalculaValoresRentabilidade. It keeps the
 // document and line at fault (documento()), the step (etapa()) and, for a
 // database or conversion error, that error itself (causa()). Its message
@@ -67,6 +76,7 @@ class CalculationError : public std::runtime_error {
  public:
   enum class Kind {
     Arithmetic,      // a division by zero
+    NonFinite,       // a step whose result is an infinity or an undefined number
     Database,        // DatabaseError of a look-up
     Conversion,      // a text that does not convert (a date, a number)
     NotImplemented,  // a document kind whose calculation does not exist yet

@@ -139,6 +139,30 @@ TEST(PaymentTerms, PreDatedChequesAreCostedFromTheOrderDate) {
   }
 }
 
+// A monthly cheque rate of -100 % or less has no daily rate (a negative
+// number has no 30th root): the cheque's cost would be NaN. The call fails
+// naming the order, the product and the step, as a division by zero does.
+TEST(PaymentTerms, ChequeRateWithoutADailyRateIsACalculationError) {
+  AmbienteEngine amb(kBase + Pedido("421", 1000) + EnceFat("421", 0, 0, 0, 1000, 0) +
+                     "INSERT INTO PRETERC (CODEMPRESA, NUMDOCORIG, SEQUENCIA, VLRCHEQUE,"
+                     " DT_ENTRADA) VALUES ('01', 'V421', 1, 1000, '2024-03-31');"
+                     "UPDATE PARAPDV SET TXJUROSCH = -1.5;");
+  auto dm = amb.novoModulo();
+  auto qry = amb.itens("421");
+  Figuras f;
+  try {
+    Calcula(*dm, "Ped", "Produto", *qry, f);
+    ADD_FAILURE() << "no error; MDescontoPV " << f.MDescontoPV;
+  } catch (const CalculationError& e) {
+    EXPECT_EQ(e.kind(), CalculationError::Kind::NonFinite);
+    EXPECT_EQ(e.documento().numero, QStringLiteral("421"));
+    EXPECT_EQ(e.documento().CODPROD, QStringLiteral("P1"));
+    EXPECT_EQ(e.message(), QStringLiteral("Resultado infinito ou indefinido no cálculo do pedido "
+                                          "CODEMPRESA=01 TIPOPEDIDO=V CODPEDIDO=421, produto "
+                                          "CODPROD=P1 (cheques pré-datados)"));
+  }
+}
+
 // Financing companies: F1 pays in 30 days under condition FIN (scheme 3, a
 // boleto costs 2.50); F2 under FIN4 (scheme 4).
 const QString kFinanceiras = QStringLiteral(

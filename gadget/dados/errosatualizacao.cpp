@@ -37,6 +37,12 @@ MensagemErro descreveCalculo(const CalculationError& e, const TConfig* config) {
                              "zerado). Confira esse pedido no ERP.")
                   .arg(inicio, e.etapa()),
               texto};
+    case CalculationError::Kind::NonFinite:
+      return {QStringLiteral("%1: \"%2\" deu um resultado infinito ou indefinido (uma taxa ou "
+                             "um valor fora do possível, como uma taxa de juros de cheques "
+                             "negativa). Confira esse pedido e as taxas do ERP (PARAPDV).")
+                  .arg(inicio, e.etapa()),
+              texto};
     case CalculationError::Kind::Database: {
       try {
         if (e.causa()) std::rethrow_exception(e.causa());
@@ -82,6 +88,10 @@ MensagemErro descreveErroDaAtualizacao(std::exception_ptr erro, const TConfig* c
   } catch (...) {
   }
   return descreveErro(erro, config);
+}
+
+QString FilialNaoCadastrada(const QString& codigo) {
+  return QStringLiteral("Filial %1 não cadastrada").arg(codigo);
 }
 
 }  // namespace margivo

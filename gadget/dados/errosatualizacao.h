@@ -3,6 +3,7 @@
 // errors, the calculation engine's.
 #pragma once
 
+#include <QString>
 #include <exception>
 
 #include "framework/sessao/mensagemerro.h"
@@ -22,5 +23,9 @@ class TConfig;
 //                     shares without a base.
 // `config` (may be null) names the database and the settings file.
 MensagemErro descreveErroDaAtualizacao(std::exception_ptr erro, const TConfig* config);
+
+// What the panel shows in place of the name of branch `codigo` when the
+// branches table has no such branch: "Filial 99 não cadastrada".
+QString FilialNaoCadastrada(const QString& codigo);
 
 }  // namespace margivo
