@@ -367,6 +367,41 @@ TEST_F(RefreshTest, PeriodoForaDeZeroATresUsaAsDatasDasConfiguracoes) {
   EXPECT_EQ(r.DataFinal, "25/01/2024");
   EXPECT_EQ(r.rows, 1);
   EXPECT_DOUBLE_EQ(r.totais.MTotValorDaVenda, 100);
+  EXPECT_FALSE(r.datasInvertidas);
+}
+
+// Dates the wrong way round hold no day: the refresh says so, and keeps the
+// dates as they are.
+TEST_F(RefreshTest, DatasInvertidasSaoAssinaladas) {
+  abre(kPedidoMil + pedido("01", "V", "JAN", "2024-01-20", "S", 0, 100) +
+           item("01", "V", "JAN", 1, "P3", "1", 1, 100),
+       "Empresa=01\nPeriodo=9\nMostraPedidos=2\nDataInicial=25/01/2024\nDataFinal=15/01/2024\n");
+  const ResultadoAtualizacao r = atualiza();
+  EXPECT_TRUE(r.datasInvertidas);
+  EXPECT_EQ(r.DataInicial, "25/01/2024");
+  EXPECT_EQ(r.DataFinal, "15/01/2024");
+  EXPECT_EQ(r.rows, 0);
+}
+
+// A branch code the branches table does not have: the name line says so,
+// never a blank name over zeros that look like a branch without sales.
+TEST_F(RefreshTest, FilialNaoCadastradaNaLinhaDoNome) {
+  const struct {
+    const char* empresa;
+    const char* nome;
+    bool naoCadastrada;
+  } casos[] = {
+      {"01", "LOJA CENTRO", false},
+      {"99", "Filial 99 não cadastrada", true},
+  };
+  abre(kPedidoMil);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.empresa);
+    config_->Empresa = QString::fromUtf8(c.empresa);
+    const ResultadoAtualizacao r = atualiza();
+    EXPECT_EQ(r.lblNomeFilial.value_or(""), QString::fromUtf8(c.nome));
+    EXPECT_EQ(r.filialNaoCadastrada, c.naoCadastrada);
+  }
 }
 
 // An engine error names the order and product and ends the refresh; the

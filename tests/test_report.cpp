@@ -255,6 +255,19 @@ TEST_F(ReportTest, PeriodoForaDeZeroATresDeixaLegendaVazia) {
   EXPECT_EQ(e.json()["rows"].toInt(), 0);  // order 101 is recorded, not invoiced
 }
 
+// In the settings file a MostraPedidos outside 0-2 counts every order, and
+// the run says on stderr that it read it so.
+TEST_F(ReportTest, MostraPedidosForaDeZeroADoisNoArquivoContaTodosEAvisa) {
+  abre(kPedidos, "Empresa=01\nPeriodo=2\nMostraPedidos=5\n");
+  const Execucao e = roda({"--today", "2024-02-14", "--format", "json"});
+  ASSERT_EQ(e.status, 0) << e.erros.toStdString();
+  EXPECT_EQ(e.json()["rows"].toInt(), 2);  // the invoiced order and the recorded one
+  const QString aviso = QString::fromUtf8(e.erros);
+  for (const QString& parte : {QStringLiteral("\"5\""), QStringLiteral("\"MostraPedidos\""),
+                               home_.iniPath(), QStringLiteral("todos os pedidos")})
+    EXPECT_TRUE(aviso.contains(parte)) << aviso.toStdString();
+}
+
 TEST_F(ReportTest, TextoMostraAsFigurasSobOsTitulosDoPainel) {
   abre();
   const QString configExplicita = home_.iniPath();
@@ -426,6 +439,11 @@ TEST_F(ReportTest, ConfiguracaoInvalidaSaiComDois) {
   const QString periodoNoveDataRuim =
       arquivo("periodo-nove-data.ini",
               test::arquivoIni(db_->path(), "Periodo=9\nDataInicial=01/02/2024\nDataFinal=fim\n"));
+  const QString datasInvertidas = arquivo(
+      "datas-invertidas.ini",
+      test::arquivoIni(db_->path(), "Periodo=9\nDataInicial=25/02/2024\nDataFinal=01/02/2024\n"));
+  const QString filialAusente =
+      arquivo("filial-ausente.ini", test::arquivoIni(db_->path(), "Empresa=99\nPeriodo=2\n"));
   const QString protocolo =
       arquivo("protocolo.ini",
               "[Configuracoes]\nLocRem=R\nServidor=127.0.0.1\nProtocolo=7\nCaminhoBanco=/x.fdb\n"
@@ -449,6 +467,16 @@ TEST_F(ReportTest, ConfiguracaoInvalidaSaiComDois) {
        {"--periodo", "\"9\"", "0 (diário), 1 (semanal), 2 (mensal) ou 3 (anual)"}},
       {"--periodo negativo", {"--periodo", "-1"}, {"--periodo", "\"-1\""}},
       {"Protocolo desconhecido", {"--config", protocolo}, {"\"7\""}},
+      {"--mostra-pedidos fora de 0 a 2",
+       {"--mostra-pedidos", "5"},
+       {"--mostra-pedidos", "\"5\"", "0 (faturados), 1 (gravados) ou 2 (todos)"}},
+      {"datas invertidas",
+       {"--config", datasInvertidas},
+       {"\"DataInicial\" (25/02/2024)", "\"DataFinal\" (01/02/2024)", datasInvertidas}},
+      {"Empresa nao cadastrada",
+       {"--config", filialAusente},
+       {"Filial 99 não cadastrada", "\"Empresa\"", filialAusente}},
+      {"--empresa nao cadastrada", {"--empresa", "99"}, {"Filial 99 não cadastrada", "--empresa"}},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);

@@ -8,6 +8,7 @@
 #include "framework/sessao/conexao.h"
 #include "framework/sessao/config.h"
 #include "framework/sessao/nomefilial.h"
+#include "gadget/dados/errosatualizacao.h"
 #include "gadget/dados/figuraspainel.h"
 #include "gadget/dados/incremental.h"
 #include "gadget/dados/leituracompleta.h"
@@ -70,13 +71,18 @@ void TAtualizacaoRentabilidade::IniciarGadget(ResultadoAtualizacao& resultado,
     Database& banco = emUso.database();
     // The branch's name on the refresh's own attachment: no second
     // connection, with its login, at every refresh.
-    if (!config.Empresa.isEmpty()) resultado.lblNomeFilial = NomeFilial(config.Empresa, banco);
+    if (!config.Empresa.isEmpty()) {
+      const QString nome = NomeFilial(config.Empresa, banco);
+      resultado.filialNaoCadastrada = nome.isEmpty();
+      resultado.lblNomeFilial = nome.isEmpty() ? FilialNaoCadastrada(config.Empresa) : nome;
+    }
 
     AtualizaDatas(config, Hoje());
     resultado.DataInicial = config.DataInicial;
     resultado.DataFinal = config.DataFinal;
     if (std::optional<QString> legenda = LegendaPeriodo(config)) resultado.lblPeriodo = *legenda;
     const auto [data1, data2] = DatasDoPeriodo(config);
+    resultado.datasInvertidas = data1 > data2;
     // The reference path runs every statement as the ERP's code does: its
     // text set, prepared, run and freed, once per look-up.
     struct ReusoDeInstrucoes {

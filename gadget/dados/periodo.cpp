@@ -129,4 +129,13 @@ std::pair<QDate, QDate> DatasDoPeriodo(const TConfig& Config) {
           LerDataPeriodo(Config, Config.DataFinal, QStringLiteral("DataFinal"))};
 }
 
+QString MensagemDatasInvertidas(const TConfig& Config) {
+  return QStringLiteral(
+             "As datas do período estão invertidas em %1: \"DataInicial\" (%2) é "
+             "posterior a \"DataFinal\" (%3), e nenhum dia fica no período. Troque "
+             "as datas ou escolha em \"Periodo\" %4.")
+      .arg(Config.arquivo(), Config.DataInicial, Config.DataFinal,
+           QString::fromUtf8(kPeriodosValidos));
+}
+
 }  // namespace margivo

@@ -57,4 +57,9 @@ QDate LerDataPeriodo(const TConfig& Config, const QString& texto, const QString&
 // error names `Periodo`, its value, the valid kinds and the settings file.
 std::pair<QDate, QDate> DatasDoPeriodo(const TConfig& Config);
 
+// The message for a period whose DataInicial is after its DataFinal (a
+// `Periodo` outside 0-3 takes them as the settings hold them): names both
+// keys, their texts and the settings file, and what to do.
+QString MensagemDatasInvertidas(const TConfig& Config);
+
 }  // namespace margivo

@@ -21,8 +21,15 @@ struct ResultadoAtualizacao {
   // figuraspainel.h lists them).
   std::optional<QString> lblValorVendaFat, lblValorCustoFat, lblValorAquisCusto, lblValorVendaCusto,
       lblValorMrgBruta, lblValorMrgOper, lblValorRtbBruta, lblValorRtbOper;
+  // `Empresa` names a branch that is not in the branches table (FILIAIS):
+  // lblNomeFilial says "Filial <code> não cadastrada" and the figures are
+  // those of no branch at all.
+  bool filialNaoCadastrada = false;
   // The period's texts as the settings hold them after the period step.
   QString DataInicial, DataFinal;
+  // DataInicial is after DataFinal (a `Periodo` outside 0-3 takes them as
+  // the settings hold them): no day is in the period.
+  bool datasInvertidas = false;
   int rows = 0;             // rows of the order-items query
   int chamadasProduto = 0;  // engine calls of the product pass
   int chamadasFrete = 0;    // engine calls of the freight pass

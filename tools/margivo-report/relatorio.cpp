@@ -269,7 +269,22 @@ std::optional<Pedido> leArgumentos(const QStringList& argumentos, std::FILE* sai
                       .arg(*pedido.periodo)};
     }
   }
-  if (parser.isSet(mostraPedidos)) pedido.mostraPedidos = parser.value(mostraPedidos);
+  if (parser.isSet(mostraPedidos)) {
+    // On the command line a value is asked for by name: one outside 0-2 is
+    // a mistake, never "every order" as the settings file reads it.
+    int valor = -1;
+    try {
+      valor = textToInt(parser.value(mostraPedidos));
+    } catch (const ConversionError&) {
+    }
+    if (valor < 0 || valor > 2) {
+      throw Falha{kUsoIncorreto,
+                  QStringLiteral("--mostra-pedidos deve ser 0 (faturados), 1 (gravados) ou 2 "
+                                 "(todos), não \"%1\"")
+                      .arg(parser.value(mostraPedidos))};
+    }
+    pedido.mostraPedidos = QString::number(valor);
+  }
   return pedido;
 }
 
@@ -301,12 +316,41 @@ void carregaConfiguracao(TConfig& config, const Pedido& pedido) {
   if (pedido.mostraPedidos) config.MostraPedidos = *pedido.mostraPedidos;
   // The kind of period is a setting like the others: a value the refresh
   // cannot use is reported here, as the settings error it is.
+  bool invertidas = false;
   try {
-    if (const int periodo = PeriodoConfigurado(config); periodo < 0 || periodo > 3)
-      DatasDoPeriodo(config);
+    if (const int periodo = PeriodoConfigurado(config); periodo < 0 || periodo > 3) {
+      const auto [inicial, final_] = DatasDoPeriodo(config);
+      invertidas = inicial > final_;
+    }
   } catch (const ConversionError& erro) {
     throw Falha{kConfiguracaoInvalida, QString::fromUtf8(erro.what())};
   }
+  // A period that holds no day would report zeros as if nothing was sold.
+  if (invertidas) throw Falha{kConfiguracaoInvalida, MensagemDatasInvertidas(config)};
+}
+
+// The rule the settings file's `MostraPedidos` was read by, when its value
+// is not one of 0-2: any other value counts every order.
+std::optional<QString> avisoMostraPedidos(const TConfig& config, const Pedido& pedido) {
+  const QString& valor = config.MostraPedidos;
+  if (pedido.mostraPedidos || valor == QLatin1String("0") || valor == QLatin1String("1") ||
+      valor == QLatin1String("2"))
+    return std::nullopt;
+  return QStringLiteral(
+             "Aviso: \"%1\" na chave \"MostraPedidos\" de %2 não é 0 (faturados), 1 "
+             "(gravados) ou 2 (todos); com outro valor são contados todos os pedidos.")
+      .arg(valor, config.arquivo());
+}
+
+// The error of a refresh whose `Empresa` names no branch of the branches
+// table: the code and where it came from.
+QString mensagemFilialNaoCadastrada(const TConfig& config, const Pedido& pedido) {
+  const QString origem = pedido.empresa
+                             ? QStringLiteral("o valor de --empresa")
+                             : QStringLiteral("a chave \"Empresa\" da seção \"%1\" de %2")
+                                   .arg(QString::fromLatin1(kSecaoGadget), config.arquivo());
+  return QStringLiteral("%1: a tabela de filiais (FILIAIS) não tem a filial \"%2\". Confira %3.")
+      .arg(FilialNaoCadastrada(config.Empresa), config.Empresa, origem);
 }
 
 // Attaches `conexao` as the gadget does. Throws Falha naming what is missing
@@ -443,6 +487,12 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
 
     TConfig config(QString::fromLatin1(kSecaoGadget), pedido->arquivoConfig);
     carregaConfiguracao(config, *pedido);
+    if (const std::optional<QString> aviso = avisoMostraPedidos(config, *pedido)) {
+      try {
+        escreve(erros, aviso->toUtf8() + '\n');
+      } catch (const FalhaEscrita&) {
+      }
+    }
     QElapsedTimer cronometro;
     cronometro.start();
     // Without the client library nothing below can run; its error names
@@ -516,6 +566,11 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
                                            : QStringLiteral("full"));
       } catch (const std::exception&) {
         status = relata(falhaDaAtualizacao(), kFalhaAtualizacao);
+        continue;
+      }
+      // Figures of no branch at all are no report: the code is what to mend.
+      if (resultado.filialNaoCadastrada) {
+        status = relata(mensagemFilialNaoCadastrada(config, *pedido), kConfiguracaoInvalida);
         continue;
       }
       if (pedido->json) {
