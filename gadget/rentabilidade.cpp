@@ -20,6 +20,7 @@
 #include "gadget/dados/errosatualizacao.h"
 #include "gadget/dados/figuraspainel.h"
 #include "gadget/dados/incremental.h"
+#include "gadget/dados/periodo.h"
 #include "gadget/identidade.h"
 
 namespace margivo {
@@ -41,6 +42,19 @@ constexpr double kOpacidadeFigurasAntigas = 0.45;
 QString quando(const QDateTime& momento) {
   if (momento.date() == QDate::currentDate()) return momento.toString(QStringLiteral("'às' HH:mm"));
   return momento.toString(QStringLiteral("'em' dd/MM 'às' HH:mm"));
+}
+
+// Puts `marca` just left of the text of `rotulo`, centred on its line.
+void poeAntesDoTexto(TIndicadorFalha& marca, const TLabel& rotulo) {
+  const QFontMetricsF fm(rotulo.fonteDesenhada());
+  const QRectF area = rotulo.areaDoTexto().translated(rotulo.position());
+  const double largura = fm.horizontalAdvance(rotulo.text());
+  double inicio = area.left();
+  if (rotulo.textAlign() == TAlinhamento::Centro)
+    inicio = area.center().x() - largura / 2;
+  else if (rotulo.textAlign() == TAlinhamento::Fim)
+    inicio = area.right() - largura;
+  marca.setPosition({inicio - marca.width() - 3, area.center().y() - marca.height() / 2});
 }
 
 // The work of a refresh ends early, by this, when the gadget goes away.
@@ -230,6 +244,11 @@ TRentabilidade::TRentabilidade(TFormTransparente* AOwner) : TGadgetSimples(AOwne
   imgFalha = new TIndicadorFalha(rtgPrincipal);
   imgFalha->setObjectName(QStringLiteral("imgFalha"));
   imgFalha->setVisible(false);
+  // A period whose first day is after its last holds no day: its figures are
+  // zeros that say nothing of the sales.
+  imgDatasInvertidas = new TIndicadorFalha(rtgPrincipal);
+  imgDatasInvertidas->setObjectName(QStringLiteral("imgDatasInvertidas"));
+  imgDatasInvertidas->setVisible(false);
 
   // The dark-cyan lines are read against the face's light grey; on a
   // translucent face over a dark desktop that grey is gone. A light rim and
@@ -375,11 +394,7 @@ void TRentabilidade::estadoAtualizacaoMudou() {
 
   // The mark sits just left of the time's text.
   imgFalha->setVisible(estado.falhou);
-  const QFontMetricsF fm(lblAtualizado->fonteDesenhada());
-  const QRectF area = lblAtualizado->areaDoTexto().translated(lblAtualizado->position());
-  const double inicioTexto = area.right() - fm.horizontalAdvance(lblAtualizado->text());
-  imgFalha->setPosition(
-      {inicioTexto - imgFalha->width() - 3, area.center().y() - imgFalha->height() / 2});
+  poeAntesDoTexto(*imgFalha, *lblAtualizado);
 
   const auto valores = rotulosDeValor();
   for (size_t i = 0; i < valores.size(); ++i) {
@@ -392,6 +407,11 @@ void TRentabilidade::estadoAtualizacaoMudou() {
 void TRentabilidade::aplicaResultado(const ResultadoAtualizacao& resultado) {
   if (resultado.lblNomeFilial) lblNomeFilial->setText(*resultado.lblNomeFilial);
   if (resultado.lblPeriodo) lblPeriodo->setText(*resultado.lblPeriodo);
+  imgDatasInvertidas->setVisible(resultado.datasInvertidas);
+  imgDatasInvertidas->setHint(resultado.datasInvertidas && FConfig != nullptr
+                                  ? MensagemDatasInvertidas(*FConfig)
+                                  : QString());
+  poeAntesDoTexto(*imgDatasInvertidas, *lblPeriodo);
   const auto valores = rotulosDeValor();
   for (size_t i = 0; i < valores.size(); ++i)
     if (const auto& texto = resultado.*kFigurasPainel[i].texto) valores[i]->setText(*texto);

@@ -88,6 +88,9 @@ class TRentabilidade : public TGadgetSimples {
   // When the figures were read, and the mark of a failed refresh beside it.
   TLabel* lblAtualizado;
   TIndicadorFalha* imgFalha;
+  // Beside the period line: the period's first day is after its last (the
+  // tooltip says so, naming both settings keys).
+  TIndicadorFalha* imgDatasInvertidas;
 
  protected:
   MensagemErro descreveErro(std::exception_ptr erro) const override;

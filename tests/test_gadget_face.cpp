@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "desktop/desktop_linux.h"
 #include "dialogs/about.h"
@@ -277,6 +278,27 @@ TEST_F(Face, SemPedidosNoPeriodoTodasAsFigurasSaoZero) {
   EXPECT_EQ(figuras(), QStringList(8, "0,00"));
   EXPECT_EQ(gadget_->lblNomeFilial->text(), "Todas as Filiais");
   EXPECT_EQ(gadget_->lblPeriodo->text(), "Período: Diário (14/02/2024)");
+}
+
+// A branch the branches table lacks, and a period whose first day is after
+// its last: each says so on the face, never a blank name or bare zeros.
+TEST_F(Face, FilialNaoCadastradaEDatasInvertidasSaoDitasNaFace) {
+  abre(QString(), "Empresa=99\nPeriodo=9\nDataInicial=25/01/2024\nDataFinal=15/01/2024\n");
+  form_->show();
+  atualiza();
+  EXPECT_EQ(gadget_->lblNomeFilial->text(), "Filial 99 não cadastrada");
+  EXPECT_FALSE(gadget_->imgFalha->isVisible());
+  ASSERT_TRUE(gadget_->imgDatasInvertidas->visivelNoForm());
+  const QRectF marca = gadget_->imgDatasInvertidas->retanguloNoForm();
+  EXPECT_TRUE(gadget_->rtgPrincipal->retanguloNoForm().contains(marca));
+  const QString dica = test::Dica(*form_, Centro(*gadget_->imgDatasInvertidas));
+  for (const char* parte :
+       {"invertidas", "\"DataInicial\" (25/01/2024)", "\"DataFinal\" (15/01/2024)"})
+    EXPECT_TRUE(dica.contains(QString::fromUtf8(parte))) << dica.toStdString();
+  // Mended: the mark goes.
+  std::swap(config_->DataInicial, config_->DataFinal);
+  atualiza();
+  EXPECT_FALSE(gadget_->imgDatasInvertidas->isVisible());
 }
 
 // The sale total of the period is 0 although orders were found: the cost
