@@ -129,7 +129,8 @@ std::optional<Pedido> leArgumentos(const QStringList& argumentos, std::FILE* sai
       "     ou o relatório não pôde ser escrito (disco cheio, saída fechada);\n"
       "  2  uso incorreto ou configuração inválida: opção ou valor desconhecido, arquivo\n"
       "     de configuração ausente ou ilegível, chave do banco de dados faltando,\n"
-      "     Periodo ou Protocolo inválido."));
+      "     Periodo ou Protocolo inválido, DataInicial depois de DataFinal, filial\n"
+      "     (Empresa ou --empresa) não cadastrada."));
   const QCommandLineOption config(
       QStringLiteral("config"),
       QStringLiteral("Arquivo de configuração (padrão: %1).").arg(CaminhoArquivoConfig()),
