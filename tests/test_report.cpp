@@ -29,6 +29,7 @@
 #include "tests/support/testdb.h"
 #include "tests/support/testenv.h"
 #include "tests/test_refresh_pedidos.h"
+#include "tests/test_report_apoio.h"
 
 namespace margivo {
 namespace {
@@ -36,83 +37,10 @@ namespace {
 using test::item;
 using test::pedido;
 
-struct Execucao {
-  int status = -1;
-  QByteArray saida;
-  QByteArray erros;
-  QJsonObject json() const { return QJsonDocument::fromJson(saida).object(); }
-};
-
-QSet<QString> chaves(const QJsonObject& objeto) {
-  const QStringList lista = objeto.keys();
-  return QSet<QString>(lista.begin(), lista.end());
-}
-
-// Branch 01: an invoiced order of 1 000.00 (cost 850.00) and a recorded one of
-// 100.00 with freight 5 in February 2024; branch 02: one invoiced order of
-// 40.00 in March 2024.
-const QString kPedidos = pedido("01", "V", "100", "2024-02-10", "S", 0, 1000, 25) +
-                         item("01", "V", "100", 1, "P1", "1", 10, 100) +
-                         pedido("01", "V", "101", "2024-02-12", "N", 5, 100) +
-                         item("01", "V", "101", 1, "P3", "1", 1, 100) +
-                         pedido("02", "V", "200", "2024-03-02", "S", 0, 40) +
-                         item("02", "V", "200", 1, "P3", "1", 4, 10);
-
-class ReportTest : public ::testing::Test {
- protected:
-  // The database file (left detached: the tool opens it in its own process,
-  // and the embedded engine lets one process at a time hold a file) and a
-  // settings file for it at the default location.
-  void abre(const QString& pedidos = kPedidos,
-            const QString& secaoGadget = "Empresa=01\nPeriodo=2\nMostraPedidos=2\n") {
-    db_ = std::make_unique<test::TestDatabase>(test::kParametros + pedidos);
-    db_->database().detach();
-    home_.writeIniText(test::arquivoIni(db_->path(), secaoGadget));
-  }
-
-  // `prepara` adjusts the process before it starts (where its stdout goes);
-  // `firebird`, when given, is the Firebird root (FIREBIRD) the tool's client
-  // library reads its configuration from.
-  Execucao roda(const QStringList& argumentos, const QByteArray& locale = "pt_BR.UTF-8",
-                const std::function<void(QProcess&)>& prepara = {},
-                const QString& firebird = QString()) {
-    QProcess processo;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert("LC_ALL", QString::fromLatin1(locale));
-    if (!firebird.isEmpty()) ambiente.insert("FIREBIRD", firebird);
-    processo.setProcessEnvironment(ambiente);
-    if (prepara) prepara(processo);
-    processo.start(QStringLiteral(MARGIVO_REPORT_PATH), argumentos);
-    Execucao execucao;
-    if (!processo.waitForFinished(120000)) {
-      ADD_FAILURE() << "margivo-report did not finish: " << processo.errorString().toStdString();
-      processo.kill();
-      processo.waitForFinished();
-      return execucao;
-    }
-    execucao.status = processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
-    execucao.saida = processo.readAllStandardOutput();
-    execucao.erros = processo.readAllStandardError();
-    return execucao;
-  }
-
-  // Exit status 1 or 2 with the message on stderr and, as JSON, on stdout.
-  void esperaErro(const Execucao& e, int status, const QStringList& partes) {
-    EXPECT_EQ(e.status, status) << e.erros.toStdString();
-    const QString mensagem = QString::fromUtf8(e.erros).trimmed();
-    EXPECT_FALSE(mensagem.isEmpty());
-    const QJsonObject json = e.json();
-    EXPECT_EQ(chaves(json), QSet<QString>{"error"}) << e.saida.toStdString();
-    EXPECT_EQ(json.value("error").toString(), mensagem);
-    for (const QString& parte : partes) {
-      EXPECT_TRUE(mensagem.contains(parte))
-          << "missing \"" << parte.toStdString() << "\" in " << mensagem.toStdString();
-    }
-  }
-
-  test::TestConfigHome home_;
-  std::unique_ptr<test::TestDatabase> db_;
-};
+using test::chaves;
+using test::Execucao;
+using test::kPedidos;
+using test::ReportTest;
 
 TEST_F(ReportTest, JsonTemExatamenteAsChavesEAsFiguras) {
   abre();
@@ -253,19 +181,6 @@ TEST_F(ReportTest, PeriodoForaDeZeroATresDeixaLegendaVazia) {
   EXPECT_EQ(e.json()["lblPeriodo"].toString(), "");
   EXPECT_EQ(e.json()["DataInicial"].toString(), "12/02/2024");
   EXPECT_EQ(e.json()["rows"].toInt(), 0);  // order 101 is recorded, not invoiced
-}
-
-// In the settings file a MostraPedidos outside 0-2 counts every order, and
-// the run says on stderr that it read it so.
-TEST_F(ReportTest, MostraPedidosForaDeZeroADoisNoArquivoContaTodosEAvisa) {
-  abre(kPedidos, "Empresa=01\nPeriodo=2\nMostraPedidos=5\n");
-  const Execucao e = roda({"--today", "2024-02-14", "--format", "json"});
-  ASSERT_EQ(e.status, 0) << e.erros.toStdString();
-  EXPECT_EQ(e.json()["rows"].toInt(), 2);  // the invoiced order and the recorded one
-  const QString aviso = QString::fromUtf8(e.erros);
-  for (const QString& parte : {QStringLiteral("\"5\""), QStringLiteral("\"MostraPedidos\""),
-                               home_.iniPath(), QStringLiteral("todos os pedidos")})
-    EXPECT_TRUE(aviso.contains(parte)) << aviso.toStdString();
 }
 
 TEST_F(ReportTest, TextoMostraAsFigurasSobOsTitulosDoPainel) {
@@ -439,11 +354,6 @@ TEST_F(ReportTest, ConfiguracaoInvalidaSaiComDois) {
   const QString periodoNoveDataRuim =
       arquivo("periodo-nove-data.ini",
               test::arquivoIni(db_->path(), "Periodo=9\nDataInicial=01/02/2024\nDataFinal=fim\n"));
-  const QString datasInvertidas = arquivo(
-      "datas-invertidas.ini",
-      test::arquivoIni(db_->path(), "Periodo=9\nDataInicial=25/02/2024\nDataFinal=01/02/2024\n"));
-  const QString filialAusente =
-      arquivo("filial-ausente.ini", test::arquivoIni(db_->path(), "Empresa=99\nPeriodo=2\n"));
   const QString protocolo =
       arquivo("protocolo.ini",
               "[Configuracoes]\nLocRem=R\nServidor=127.0.0.1\nProtocolo=7\nCaminhoBanco=/x.fdb\n"
@@ -467,16 +377,6 @@ TEST_F(ReportTest, ConfiguracaoInvalidaSaiComDois) {
        {"--periodo", "\"9\"", "0 (diário), 1 (semanal), 2 (mensal) ou 3 (anual)"}},
       {"--periodo negativo", {"--periodo", "-1"}, {"--periodo", "\"-1\""}},
       {"Protocolo desconhecido", {"--config", protocolo}, {"\"7\""}},
-      {"--mostra-pedidos fora de 0 a 2",
-       {"--mostra-pedidos", "5"},
-       {"--mostra-pedidos", "\"5\"", "0 (faturados), 1 (gravados) ou 2 (todos)"}},
-      {"datas invertidas",
-       {"--config", datasInvertidas},
-       {"\"DataInicial\" (25/02/2024)", "\"DataFinal\" (01/02/2024)", datasInvertidas}},
-      {"Empresa nao cadastrada",
-       {"--config", filialAusente},
-       {"Filial 99 não cadastrada", "\"Empresa\"", filialAusente}},
-      {"--empresa nao cadastrada", {"--empresa", "99"}, {"Filial 99 não cadastrada", "--empresa"}},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
