@@ -14,19 +14,9 @@
 #                                  LINUX_REPORT LINUX_SAMPLEDB FBSERVER_DIR
 set -eu
 
-zip=$1
-wine_sh=$2
-state=$3
-report=$4
-sampledb=$5
-fbserver=$6
-
 # shellcheck disable=SC1090
 . "$(dirname "$0")/banco_wine.sh"
-wine_test_start
-for f in "$zip" "$report" "$sampledb" "$fbserver/server.env"; do
-  [ -e "$f" ] || fail "$f is missing"
-done
+report_test_start "$@"
 command -v isql-fb >/dev/null || fail "isql-fb not found (package firebird3.0-utils)"
 
 app=$(unpack "$zip" "$tmp")
@@ -136,11 +126,13 @@ while [ "$k" -le "$changes" ]; do
     [ "$n" -gt 0 ] || fail "no refresh $k within 3 minutes"
     sleep 0.1
   done
-  start=$(date +%s)
+  # Written within the wait, or the next refresh may have begun before it
+  # (a machine too loaded for this test; said so rather than a difference).
+  start=$(date +%s%N)
   write "$k"
-  took=$(($(date +%s) - start))
-  [ "$took" -lt "$interval" ] ||
-    fail "writing $name took $took s, not less than the $interval s between two refreshes"
+  took=$((($(date +%s%N) - start) / 1000000))
+  [ "$took" -lt $((interval * 1000 - 500)) ] ||
+    fail "writing $name took $took ms, too close to the $interval s between two refreshes"
   fresh "$k"
   cmp -s "$tmp/fresh$((k - 1)).json" "$tmp/fresh$k.json" && fail "$name changed no figure"
   k=$((k + 1))

@@ -24,19 +24,9 @@
 #                               LINUX_REPORT LINUX_SAMPLEDB FBSERVER_DIR
 set -eu
 
-zip=$1
-wine_sh=$2
-state=$3
-report=$4
-sampledb=$5
-fbserver=$6
-
 # shellcheck disable=SC1090
 . "$(dirname "$0")/banco_wine.sh"
-wine_test_start
-for f in "$zip" "$report" "$sampledb" "$fbserver/server.env"; do
-  [ -e "$f" ] || fail "$f is missing"
-done
+report_test_start "$@"
 
 app=$(unpack "$zip" "$tmp")
 today=2026-12-10
