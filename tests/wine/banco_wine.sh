@@ -74,6 +74,24 @@ wine_test_start() {
   trap wine_test_end EXIT
 }
 
+# report_test_start ZIP WINE.SH WINE_STATE_DIR LINUX_REPORT LINUX_SAMPLEDB
+#                   FBSERVER_DIR: the arguments of the tests that compare
+# margivo-report.exe with the Linux margivo-report ($zip, $wine_sh, $state,
+# $report, $sampledb, $fbserver), then wine_test_start; every one of them
+# must be there.
+report_test_start() {
+  zip=$1
+  wine_sh=$2
+  state=$3
+  report=$4
+  sampledb=$5
+  fbserver=$6
+  wine_test_start
+  for f in "$zip" "$report" "$sampledb" "$fbserver/server.env"; do
+    [ -e "$f" ] || fail "$f is missing"
+  done
+}
+
 wine_test_end() {
   # The program is a child of the Wine launcher whose process id the shell
   # knows: it is ended by its name, in this prefix.

@@ -24,24 +24,17 @@
 #                               LINUX_REPORT LINUX_SAMPLEDB FBSERVER_DIR
 set -eu
 
-zip=$1
-wine_sh=$2
-state=$3
-report=$4
-sampledb=$5
-fbserver=$6
-
 # shellcheck disable=SC1090
 . "$(dirname "$0")/banco_wine.sh"
-wine_test_start
-for f in "$zip" "$report" "$sampledb" "$fbserver/server.env"; do
-  [ -e "$f" ] || fail "$f is missing"
-done
+report_test_start "$@"
 
 app=$(unpack "$zip" "$tmp")
 today=2026-12-10
 make_database "$tmp/erp.fdb" --items 3000 --today "$today"
 make_database "$tmp/ruim.fdb" --items 300 --today "$today" --bad-orders 1
+
+# as_pattern TEXT: TEXT as a sed pattern that matches it alone.
+as_pattern() { printf '%s' "$1" | sed 's/[][\\.*^$|]/\\&/g'; }
 
 # compare NAME SETTINGS [ARGS...]: one run on each side; stdout, stderr and
 # the exit status must match.
@@ -58,8 +51,14 @@ compare() {
     --today "$today" "$@" >"$tmp/$name.win.out" 2>"$tmp/$name.win.err" || windows_status=$?
   [ "$linux_status" = "$windows_status" ] ||
     fail "$name: margivo-report.exe exited $windows_status, margivo-report $linux_status: $(cat "$tmp/$name.win.err")"
+  # A message that names the settings file names each side's own: the
+  # Windows one stands for the Linux one (as it is and as JSON escapes it).
+  win_ini=$(windows_path "$tmp/$settings.win.ini")
+  json_ini=$(printf '%s' "$win_ini" | sed 's/\\/\\\\/g')
   for stream in out err; do
-    tr -d '\r' <"$tmp/$name.win.$stream" >"$tmp/$name.win.$stream.lf"
+    tr -d '\r' <"$tmp/$name.win.$stream" |
+      sed -e "s|$(as_pattern "$json_ini")|$tmp/$settings.ini|g" \
+        -e "s|$(as_pattern "$win_ini")|$tmp/$settings.ini|g" >"$tmp/$name.win.$stream.lf"
     if ! cmp -s "$tmp/$name.linux.$stream" "$tmp/$name.win.$stream.lf"; then
       echo "--- differences in std$stream of $name (Linux, then Windows):"
       diff "$tmp/$name.linux.$stream" "$tmp/$name.win.$stream.lf" | head -n 20
