@@ -49,6 +49,10 @@ fail() {
 
 # wait_for TENTHS COMMAND...
 . "$(dirname "$0")/espera.sh"
+# How long a start may take to show its window or its box, in tenths: a
+# sanitizer build on a busy machine has taken more than 10 s. Only a start
+# that never shows waits this long.
+start_wait=600
 
 # A display of our own. The number is one no other X server uses, neither
 # by its lock file nor by its abstract socket (which another server in the
@@ -181,7 +185,7 @@ lock_free() {
   cp "$ini" "$tmp/ini.caso"
   write_ini L "" "$tmp/pequeno.fdb" masterkey
   start_app
-  wait_for 100 app_window || fail "the next start did not run (the lock was kept?)"
+  wait_for "$start_wait" app_window || fail "the next start did not run (the lock was kept?)"
   kill -TERM "$app_pid"
   ends_promptly
   cp "$tmp/ini.caso" "$ini"
@@ -238,7 +242,7 @@ idle() {
 refreshing_close() {
   write_ini L "" "$tmp/grande.fdb" masterkey
   start_app
-  wait_for 100 app_window || fail "the window did not show"
+  wait_for "$start_wait" app_window || fail "the window did not show"
   click_close
   ends_promptly
   ! refreshed || fail "the refresh ended before the click: the database is too small to test this"
@@ -252,7 +256,7 @@ refreshing_close() {
 refreshing_signal() {
   write_ini L "" "$tmp/grande.fdb" masterkey
   start_app
-  wait_for 100 app_window || fail "the window did not show"
+  wait_for "$start_wait" app_window || fail "the window did not show"
   sleep 0.5
   kill -TERM "$app_pid"
   ends_promptly
@@ -278,7 +282,7 @@ connecting_mute() {
 box_connection() {
   write_ini R "127.0.0.1/$closed_port" /dados/erp.fdb masterkey
   start_app
-  wait_for 100 box_window || fail "no box"
+  wait_for "$start_wait" box_window || fail "no box"
   signal_and_check TERM
 }
 
@@ -286,7 +290,7 @@ box_settings() {
   rm -f "$ini"
   mkdir "$ini"
   start_app
-  wait_for 100 box_window || fail "no box"
+  wait_for "$start_wait" box_window || fail "no box"
   kill -TERM "$app_pid"
   ends_promptly
   [ -d "$ini" ] && [ -z "$(ls -A "$ini")" ] || fail "the settings folder changed"
@@ -299,7 +303,7 @@ box_activation() {
   write_ini L "" "$tmp/pequeno.fdb" masterkey
   posx=""
   start_app
-  wait_for 100 box_window || fail "no box"
+  wait_for "$start_wait" box_window || fail "no box"
   signal_and_check INT
 }
 
@@ -326,7 +330,7 @@ no_timer() {
 no_password_ok() {
   write_ini L "" "$tmp/pequeno.fdb" ""
   start_app
-  wait_for 100 box_window || fail "no warning"
+  wait_for "$start_wait" box_window || fail "no warning"
   box=$(box_window | head -n 1)
   xdotool key --window "$box" Return 2>/dev/null || true
   ends_promptly
@@ -337,7 +341,7 @@ no_password_ok() {
 no_password_signal() {
   write_ini L "" "$tmp/pequeno.fdb" ""
   start_app
-  wait_for 100 box_window || fail "no warning"
+  wait_for "$start_wait" box_window || fail "no warning"
   signal_and_check TERM
 }
 
