@@ -66,8 +66,11 @@ echo "ok: the installed report's help; the installed gadget shows figures ($(gre
 
 # --- The silent uninstall (it goes on from a copy of itself: wait for it).
 run "$dir/desinstalar.exe" /S >"$tmp/uninstall.out" 2>"$tmp/uninstall.err" || fail "the silent uninstall exited $?"
-gone() { [ ! -e "$dir" ]; }
-wait_for 300 gone || fail "left behind: $(find "$dir" | head -n 5 | tr '\n' ' ')"
+# It removes the shortcut and the registry values first and the program's
+# folder last; both are waited for all the same.
+gone() { [ ! -e "$dir" ] && [ ! -e "$shortcut" ]; }
+wait_for 300 gone || true
+[ ! -e "$dir" ] || fail "left behind: $(find "$dir" | head -n 5 | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is left"
 if run reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstaller's registration is left"; fi
 if run reg query "$run_key" /v Rentabilidade >/dev/null 2>&1; then fail "the autostart value is left"; fi
