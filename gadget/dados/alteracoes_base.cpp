@@ -99,15 +99,7 @@ void TMonitorAlteracoes::defineBase(LeituraParalela& leitura,
   // Abandoned before it was asked to read: it read nothing.
   if (!base) throw DatabaseError(QStringLiteral("leitura da base abandonada antes de começar"));
   for (auto& [nome, lista] : contagens) {
-    std::sort(lista.begin(), lista.end());
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < lista.size(); ++i) {
-      if (n > 0 && lista[n - 1].first == lista[i].first)
-        lista[n - 1].second += lista[i].second;
-      else
-        lista[n++] = lista[i];
-    }
-    lista.resize(n);
+    juntaContagens(lista);
     base->tabelas[nome].contagens = std::move(lista);
   }
   base_ = std::move(base);

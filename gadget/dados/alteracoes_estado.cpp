@@ -56,6 +56,18 @@ bool movimentosContam(int tipoCusto) {
   return false;
 }
 
+void juntaContagens(std::vector<std::pair<quint64, std::uint32_t>>& contagens) {
+  std::sort(contagens.begin(), contagens.end());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < contagens.size(); ++i) {
+    if (n > 0 && contagens[n - 1].first == contagens[i].first)
+      contagens[n - 1].second += contagens[i].second;
+    else
+      contagens[n++] = contagens[i];
+  }
+  contagens.resize(n);
+}
+
 QStringList nomesDasTabelas(int tipoCusto) {
   QStringList nomes;
   for (const TabelaDoPedido& t : tabelasDosPedidos()) nomes << QLatin1String(t.nome);
@@ -363,17 +375,9 @@ std::vector<std::pair<quint64, std::uint32_t>> contaPorChave(Database& banco,
     if (novos && desdeX) *novos += q.fieldByName("MGV_NOVOS").asInteger();
     contagens.emplace_back(hashChave(textos), static_cast<std::uint32_t>(n));
   }
-  std::sort(contagens.begin(), contagens.end());
   // Keys the database tells apart that differ only in trailing blanks: one
   // count for both.
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < contagens.size(); ++i) {
-    if (n > 0 && contagens[n - 1].first == contagens[i].first)
-      contagens[n - 1].second += contagens[i].second;
-    else
-      contagens[n++] = contagens[i];
-  }
-  contagens.resize(n);
+  juntaContagens(contagens);
   contagens.shrink_to_fit();
   return contagens;
 }

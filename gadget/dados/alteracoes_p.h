@@ -90,6 +90,8 @@ struct TabelaPequena {
 std::vector<TabelaPequena> tabelasPequenas(int tipoCusto);
 // Whether the stock movements count under cost policy `tipoCusto`.
 bool movimentosContam(int tipoCusto);
+// Sorts counts per key by key and adds up those of one key.
+void juntaContagens(std::vector<std::pair<quint64, std::uint32_t>>& contagens);
 // Every table a state reads, small and of the orders, by name.
 QStringList nomesDasTabelas(int tipoCusto);
 

@@ -115,12 +115,12 @@ void TAtualizacaoRentabilidade::IniciarGadget(ResultadoAtualizacao& resultado,
     ZeraVariaveis();
     QElapsedTimer custo;
     custo.start();
-    bool lido = incremental && incremental_->le(pedido, figuras, resultado);
-    if (lido) incremental_->registraCusto(chave, true, custo.elapsed());
-    if (!lido) {
+    if (incremental && incremental_->le(pedido, figuras, resultado)) {
+      incremental_->registraCusto(chave, true, custo.elapsed());
+    } else {
       // The whole period, recorded for the next refresh while a memory pays.
       TLeituraCompleta completa(incremental ? incremental_.get() : nullptr);
-      lido = completa.le(pedido, figuras, resultado);
+      completa.le(pedido, figuras, resultado);
       if (pedeIncremental) {
         if (!incremental) incremental_->esquece();
         incremental_->registraCusto(chave, false, completa.custoMs());
