@@ -333,6 +333,10 @@ no_password_ok() {
   wait_for "$start_wait" box_window || fail "no warning"
   box=$(box_window | head -n 1)
   xdotool key --window "$box" Return 2>/dev/null || true
+  # The box closes on the key's press, and xdotool, meeting the window gone,
+  # may stop before the release: the key would stay down on the X server,
+  # and its autorepeat would press OK on every box of the cases that follow.
+  xdotool keyup Return 2>/dev/null || true
   ends_promptly
   ini_intact
   lock_free
