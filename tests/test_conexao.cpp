@@ -16,12 +16,16 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "framework/base/shutdown.h"
 #include "framework/db/database.h"
 #include "framework/db/query.h"
+#include "framework/sessao/config.h"
+#include "framework/sessao/mensagemerro.h"
 #include "tests/support/fbserver.h"
+#include "tests/support/mutelistener.h"
 #include "tests/support/testdb.h"
 
 namespace margivo {
@@ -147,6 +151,47 @@ TEST(TConexao, AMissingFileFailsAfterTheBoundedAttempts) {
   TConexao conexao;
   conexao.setConfiguracao("", "", "", dir.filePath("nao-existe.fdb"), "SYSDBA", "x");
   expectBoundedFailure(conexao, "SYSDBA", "x");
+}
+
+// A server that never answers costs one bounded wait, not the client's
+// minutes per attempt, and the user is told which server and port kept
+// silent.
+TEST(TConexao, AMuteServerIsGivenUpAfterOneBoundedWait) {
+  const test::MuteListener mudo;
+  ASSERT_NE(mudo.port(), 0);
+  TConfig config("Trovesk", QStringLiteral("/etc/margivo/ConfigGadGet.Ini"));
+  config.LocRem = "R";
+  config.Protocolo = "0";
+  config.Servidor = QStringLiteral("127.0.0.1/%1").arg(mudo.port());
+  config.CaminhoBanco = "/dados/erp.fdb";
+  TConexao conexao;
+  conexao.setConfiguracao(config.LocRem, config.Protocolo, config.Servidor, config.CaminhoBanco,
+                          "SYSDBA", "masterkey");
+  QElapsedTimer timer;
+  timer.start();
+  std::optional<DatabaseError> erro;
+  try {
+    conexao.conectarBanco();
+  } catch (const DatabaseError& e) {
+    erro = e;
+  }
+  const qint64 elapsed = timer.elapsed();
+  ASSERT_TRUE(erro.has_value()) << "connected to a server that never answers";
+  EXPECT_EQ(erro->facts().check, DatabaseError::Check::NoAnswer) << erro->message().toStdString();
+  EXPECT_EQ(conexao.tentativasUltimaConexao(), 1);
+  EXPECT_GE(elapsed, (Database::kConnectTimeoutSeconds - 1) * 1000);
+  EXPECT_LT(elapsed, 3 * Database::kConnectTimeoutSeconds * 1000) << "not one bounded wait";
+
+  const MensagemErro m = descreveFalhaDeConexao(config, &*erro);
+  EXPECT_TRUE(m.texto.startsWith(QStringLiteral("Não foi possível conectar ao banco de dados "
+                                                "\"/dados/erp.fdb\" no servidor \"127.0.0.1\", "
+                                                "porta %1: ")
+                                     .arg(mudo.port())))
+      << m.texto.toStdString();
+  EXPECT_TRUE(m.texto.contains(
+      QStringLiteral("não respondeu em %1 s").arg(Database::kConnectTimeoutSeconds)))
+      << m.texto.toStdString();
+  EXPECT_TRUE(m.detalhes.contains(QStringLiteral("no answer in"))) << m.detalhes.toStdString();
 }
 
 TEST(TConexao, AWrongPasswordOnTheServerFails) {

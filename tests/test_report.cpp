@@ -26,6 +26,7 @@
 #include "framework/db/fbclient.h"
 #include "sampledb/sampledb.h"
 #include "tests/support/fbserver.h"
+#include "tests/support/mutelistener.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testenv.h"
 #include "tests/test_refresh_pedidos.h"
@@ -434,6 +435,24 @@ TEST_F(ReportTest, BancoInacessivelSaiComUm) {
             QStringLiteral("Não foi possível conectar ao banco de dados \"%1\" (usuário SYSDBA): "
                            "protocolo \"7\" desconhecido")
                 .arg(inexistente));
+}
+
+// A server that takes the connection and never answers ends the report
+// after one bounded wait, with the server and port named.
+TEST_F(ReportTest, ServidorMudoSaiComUmAposUmaEsperaLimitada) {
+  const test::MuteListener mudo;
+  ASSERT_NE(mudo.port(), 0);
+  QTemporaryDir pasta;
+  const QString ini = pasta.path() + "/mudo.ini";
+  test::writeFileBytes(ini, test::arquivoIni("/dados/erp.fdb", "Empresa=01\nPeriodo=2\n")
+                                .replace("LocRem=L\nServidor=\nProtocolo=0",
+                                         QStringLiteral("LocRem=R\nServidor=127.0.0.1/%1\n"
+                                                        "Protocolo=0")
+                                             .arg(mudo.port()))
+                                .toUtf8());
+  esperaErro(roda({"--config", ini, "--format", "json"}), 1,
+             {QStringLiteral("no servidor \"127.0.0.1\", porta %1").arg(mudo.port()),
+              QStringLiteral("não respondeu em %1 s").arg(Database::kConnectTimeoutSeconds)});
 }
 
 // A report that does not reach its reader is a failure: status 1 and the

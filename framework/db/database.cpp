@@ -3,6 +3,7 @@
 #include <QFile>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <utility>
 #include <vector>
@@ -56,6 +57,11 @@ QByteArray parameterBlock(const QString& user, const QString& password, bool cre
   try {
     dpb->insertString(&status, isc_dpb_user_name, user.toLocal8Bit().constData());
     dpb->insertString(&status, isc_dpb_password, password.toLocal8Bit().constData());
+    // A server that accepts the connection and then says nothing (a machine
+    // behind a firewall that swallows the traffic, a server hung) is given
+    // up after this long, instead of the client's own three minutes.
+    if (!creating)
+      dpb->insertInt(&status, isc_dpb_connect_timeout, Database::kConnectTimeoutSeconds);
     if (creating) {
       // The ERP's dialect. Files made here are tests and samples that can
       // be made again, so they are written without forced writes.
@@ -154,6 +160,7 @@ void Database::open(const QString& name, const QString& user, const QString& pas
   const QByteArray file = QFile::encodeName(name);
   const auto* bytes = reinterpret_cast<const unsigned char*>(dpb.constData());
   Firebird::IAttachment* attachment = nullptr;
+  const auto inicio = std::chrono::steady_clock::now();
   try {
     const KeepSignalHandlers keep;
     Status status;
@@ -170,10 +177,21 @@ void Database::open(const QString& name, const QString& user, const QString& pas
     facts.engine = detail::engineErrors(error.getStatus());
     facts.attaching = true;
     facts.database = name;
-    throw DatabaseError(QStringLiteral("cannot %1 database %2: %3")
-                            .arg(creating ? QStringLiteral("create") : QStringLiteral("attach to"),
-                                 name, detail::statusMessage(error.getStatus())),
-                        kind, std::move(facts));
+    QString message = QStringLiteral("cannot %1 database %2: %3")
+                          .arg(creating ? QStringLiteral("create") : QStringLiteral("attach to"),
+                               name, detail::statusMessage(error.getStatus()));
+    // The client gives up on a silent server with a network error like any
+    // other; only the time it took tells that the server never answered.
+    const auto waited = std::chrono::steady_clock::now() - inicio;
+    if (!creating && waited >= std::chrono::seconds(kConnectTimeoutSeconds - 1) &&
+        (detail::hasErrorCode(error.getStatus(), isc_connect_reject) ||
+         detail::hasErrorCode(error.getStatus(), isc_network_error) ||
+         detail::hasErrorCode(error.getStatus(), isc_net_read_err))) {
+      facts.check = DatabaseError::Check::NoAnswer;
+      facts.length = kConnectTimeoutSeconds;
+      message += QStringLiteral(" (no answer in %1 s)").arg(kConnectTimeoutSeconds);
+    }
+    throw DatabaseError(message, kind, std::move(facts));
   }
   const std::lock_guard lock(impl_->attachmentMutex);
   impl_->attachment = attachment;

@@ -67,6 +67,7 @@ class DatabaseError : public std::runtime_error {
     NoDatabasePath,   // the settings name no database (CaminhoBanco)
     UnknownProtocol,  // the settings name a protocol (object) the program does not know
     Usage,            // a statement used against its own rules (a column or parameter it lacks)
+    NoAnswer,         // the server took the connection and said nothing for length seconds
   };
   // The failure as data, beside the message.
   struct Facts {
@@ -152,9 +153,14 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // How long an attach through a server waits for the server's first
+  // answer once the connection is accepted (the client's own default is
+  // three minutes).
+  static constexpr int kConnectTimeoutSeconds = 20;
+
   // Attaches to `name` ("/path/file.fdb" for the embedded engine,
-  // "host:/path" or "host/port:/path" through a server) with exactly the user
-  // name and password in the parameter block.
+  // "host:/path" or "host/port:/path" through a server) with the user name
+  // and password in the parameter block, and kConnectTimeoutSeconds.
   void attach(const QString& name, const QString& user, const QString& password);
   // Frees the prepared statements, rolls back what is still open, detaches.
   void detach() noexcept;

@@ -118,11 +118,12 @@ void TConexao::attach() {
     try {
       attachOnce(*nome);
       return;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
       // A server still starting or a file briefly held by another program
       // may let a later attempt through; the last attempt's error is the
-      // caller's.
-      if (tentativa == kTentativas) throw;
+      // caller's. A server that took the connection and said nothing for
+      // the whole wait is not tried again: the wait stays one wait.
+      if (tentativa == kTentativas || error.facts().check == DatabaseError::Check::NoAnswer) throw;
     }
     if (!sleepUnlessShutdown(std::chrono::milliseconds(kPausaEntreTentativasMs), &interrupted_))
       attemptsStopped(*nome);

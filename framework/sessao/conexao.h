@@ -40,7 +40,9 @@ class TConexao {
   // Attach attempts made by conectarBanco (and by every attach of local
   // mode) before it gives up, and the pause between two of them. A server
   // that is down, a wrong path or a wrong password fail every attempt, so a
-  // failed connect costs about 2 s.
+  // failed connect costs about 2 s. A server that accepts the connection
+  // and never answers is given up after one attempt's wait
+  // (Database::kConnectTimeoutSeconds).
   static constexpr int kTentativas = 3;
   static constexpr int kPausaEntreTentativasMs = 1000;
 

@@ -85,6 +85,13 @@ Motivo motivoDoBanco(const DatabaseError& e, const TConfig* config) {
                            "arquivo existe.")
                 .arg(arquivo)};
   }
+  if (f.check == DatabaseError::Check::NoAnswer) {
+    return {QStringLiteral("o servidor aceitou a conexão, mas não respondeu em %1 s").arg(f.length),
+            QStringLiteral("Confira se o servidor do banco de dados está funcionando e se a rede "
+                           "ou um firewall não retém a comunicação, e o servidor (Servidor) na "
+                           "seção [Configuracoes] de %1.")
+                .arg(arquivo)};
+  }
   if (temAlgum(e, {isc_network_error, isc_net_connect_err, isc_net_connect_listen_err})) {
     return {QStringLiteral("o servidor não respondeu"),
             QStringLiteral("Confira se o servidor do banco de dados está ligado e acessível pela "
