@@ -17,6 +17,7 @@
 #include "framework/sessao/conexao.h"
 #include "framework/sessao/config.h"
 #include "gadget/dados/atualizacao.h"
+#include "gadget/dados/ciclo.h"
 #include "gadget/dados/errosatualizacao.h"
 #include "gadget/dados/figuraspainel.h"
 #include "gadget/dados/incremental.h"
@@ -63,20 +64,6 @@ struct AtualizacaoCancelada {};
 // Interruptions of a refresh's statement (one every
 // TGadget::kInterruptIntervalMs) before its connection is ended.
 constexpr int kInterruptsBeforeAbandoning = 6;
-
-// Whether an error of a refresh came from the database, so the connection
-// may be gone and the next refresh reconnects first.
-bool ErroDoBanco(std::exception_ptr erro) {
-  try {
-    std::rethrow_exception(erro);
-  } catch (const DatabaseError&) {
-    return true;
-  } catch (const CalculationError& e) {
-    return e.kind() == CalculationError::Kind::Database;
-  } catch (...) {
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -306,31 +293,21 @@ void TRentabilidade::IniciarGadget(QObject* Sender) {
   auto config = std::make_shared<TConfig>(*FConfig);
   auto resultado = std::make_shared<ResultadoAtualizacao>();
   TConexao* conexao = FConexao;
-  const bool reconectar = std::exchange(reconectar_, false);
   const QDate hoje = hoje_;
-  if (!memoria_) memoria_ = std::make_shared<TAtualizacaoIncremental>();
+  if (!ciclo_) ciclo_ = std::make_shared<TCicloAtualizacao>(*FConexao);
   IniciaTrabalho(
-      [config, resultado, conexao, reconectar, hoje,
-       memoria = memoria_](const std::atomic<bool>& cancelar) {
-        // A connection lost since the last refresh (server restarted,
-        // network cut) is let go; the refresh attaches again, as it does
-        // every time in local mode.
-        if (reconectar) conexao->desconectarBanco();
-        TAtualizacaoRentabilidade dados(*conexao, *config);
-        dados.setHoje(hoje);
-        dados.setMemoria(memoria);
+      [config, resultado, hoje, ciclo = ciclo_](const std::atomic<bool>& cancelar) {
         OpcoesAtualizacao opcoes;
         opcoes.progresso = [&cancelar](int, int) {
           if (cancelar) throw AtualizacaoCancelada{};
         };
-        dados.IniciarGadget(*resultado, opcoes);
+        ciclo->atualiza(*config, hoje, *resultado, opcoes);
       },
       [this, resultado](std::exception_ptr erro) {
         // The period as this refresh computed it goes with the next save.
         FConfig->DataInicial = resultado->DataInicial;
         FConfig->DataFinal = resultado->DataFinal;
         if (erro) {
-          reconectar_ = ErroDoBanco(erro);
           // The face keeps the last good figures with the branch and the
           // period they belong to (the frame dims them): a refresh cut short
           // would mix its figures with the older ones. Before any good
@@ -427,7 +404,7 @@ void TRentabilidade::RConfClick(QObject*) {
       *FConfig, *FConexao, frmPrincipal, geometria(),
       [this] {
         // Saved settings: the next refresh reads the whole period.
-        if (memoria_) memoria_->pedeLeituraCompleta();
+        if (ciclo_) ciclo_->memoria().pedeLeituraCompleta();
         Atualiza(this);
       },
       [this](std::function<void()> acao) { AposTrabalho(std::move(acao)); });

@@ -35,7 +35,7 @@
 namespace margivo {
 
 struct ResultadoAtualizacao;
-class TAtualizacaoIncremental;
+class TCicloAtualizacao;
 
 // The label style of the dark-cyan texts (title, branch and period lines).
 inline constexpr const char* kEstiloTitulo = "lblTituloStyle1";
@@ -101,9 +101,9 @@ class TRentabilidade : public TGadgetSimples {
   void aplicaResultado(const ResultadoAtualizacao& resultado);
 
   QDate hoje_;
-  bool reconectar_ = false;
-  // What each refresh keeps for the next one; used by one refresh at a time.
-  std::shared_ptr<TAtualizacaoIncremental> memoria_;
+  // The refreshes on this gadget's connection, one at a time: the memory
+  // each keeps for the next, and the reconnection after a lost connection.
+  std::shared_ptr<TCicloAtualizacao> ciclo_;
 };
 
 }  // namespace margivo

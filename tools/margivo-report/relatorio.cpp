@@ -21,7 +21,7 @@
 #include "framework/sessao/conexao.h"
 #include "framework/sessao/config.h"
 #include "framework/sessao/mensagemerro.h"
-#include "gadget/dados/atualizacao.h"
+#include "gadget/dados/ciclo.h"
 #include "gadget/dados/errosatualizacao.h"
 #include "gadget/dados/itenspedidos.h"
 #include "gadget/dados/periodo.h"
@@ -523,8 +523,9 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
     const auto falhaDaAtualizacao = [&config] {
       return textoDaFalha(descreveErroDaAtualizacao(std::current_exception(), &config));
     };
-    TAtualizacaoRentabilidade atualizacao(conexao, config);
-    atualizacao.setHoje(pedido->hoje);
+    // The gadget's own refresh loop: the memory for the incremental
+    // refresh, and a new attach after a refresh that lost the connection.
+    TCicloAtualizacao ciclo(conexao);
     int status = kSucesso;
     for (int vez = 1; vez <= pedido->atualizacoes; ++vez) {
       if (vez > 1) {
@@ -561,7 +562,7 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
           progresso.emplace(erros);
           opcoes.progresso = [&progresso](int feitas, int total) { (*progresso)(feitas, total); };
         }
-        atualizacao.IniciarGadget(resultado, opcoes);
+        ciclo.atualiza(config, pedido->hoje, resultado, opcoes);
         if (progresso) progresso->fim();
         informaTempo(resultado.incremental ? QStringLiteral("incremental")
                                            : QStringLiteral("full"));
