@@ -4,9 +4,9 @@
 #include <QTranslator>
 
 #include "app/frmrentabilidade.h"
-#include "app/sinais.h"
 #include "framework/base/regional.h"
 #include "framework/base/shutdown.h"
+#include "framework/base/sinais.h"
 #include "framework/gui/fontes.h"
 #include "framework/gui/inicializacao.h"
 #include "framework/sessao/firebirdroot.h"

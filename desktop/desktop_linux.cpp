@@ -26,6 +26,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/trayicon.h"
+#include "framework/base/sinais.h"
 
 namespace margivo {
 
@@ -173,9 +174,25 @@ void changeWindowState(QWidget* form, bool adicionar, std::initializer_list<cons
   xcb_flush(c);
 }
 
+// The lock file of this process, for the forced exit (which skips the
+// destructor); written once, before it is registered.
+char travaAoForcar[4096];
+
+void removeTravaAoForcar() {
+  if (travaAoForcar[0] != '\0') ::unlink(travaAoForcar);
+}
+
 class FileInstanceLock final : public InstanceLock {
  public:
-  explicit FileInstanceLock(std::unique_ptr<QLockFile> arquivo) : arquivo_(std::move(arquivo)) {}
+  FileInstanceLock(std::unique_ptr<QLockFile> arquivo, const QString& caminho)
+      : arquivo_(std::move(arquivo)) {
+    // A process ended by the shutdown deadline leaves no lock behind either.
+    const QByteArray bytes = QFile::encodeName(caminho);
+    if (travaAoForcar[0] == '\0' && bytes.size() < qsizetype(sizeof travaAoForcar)) {
+      std::memcpy(travaAoForcar, bytes.constData(), size_t(bytes.size()) + 1);
+      atForcedExit(&removeTravaAoForcar);
+    }
+  }
 
  private:
   std::unique_ptr<QLockFile> arquivo_;  // unlocks (removes the file) when destroyed
@@ -225,11 +242,12 @@ constexpr const char* kOffTaskbarProperty = "margivoForaDaBarraDeTarefas";
 class LinuxDesktop final : public detail::DesktopWithTrayIcon {
  public:
   std::unique_ptr<InstanceLock> VerificaExeAberto(const QString& NomeForm) override {
-    auto trava = std::make_unique<QLockFile>(linux_desktop::lockFilePath(NomeForm));
+    const QString caminho = linux_desktop::lockFilePath(NomeForm);
+    auto trava = std::make_unique<QLockFile>(caminho);
     // Held for the whole run: only a holder that is no longer running makes
     // the lock stale, never its age.
     trava->setStaleLockTime(0);
-    if (trava->tryLock(0)) return std::make_unique<FileInstanceLock>(std::move(trava));
+    if (trava->tryLock(0)) return std::make_unique<FileInstanceLock>(std::move(trava), caminho);
     if (trava->error() == QLockFile::LockFailedError) return nullptr;
     // No place for the lock at all: this copy goes on alone.
     return std::make_unique<InstanceLock>();

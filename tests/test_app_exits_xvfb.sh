@@ -11,11 +11,13 @@
 #   failed connection's
 #   AtualizaDados=0, at moments from 0.1 s on         SIGTERM, SIGINT
 #   an empty Senha                                    OK on the warning; SIGTERM
-# Each time: the process is gone within 2 s of the signal or the click, with
+# A signal is sent once the program has its handler in place (the kernel
+# says so), never at a guessed moment. Each time: the process is gone within
+# 2 s of the signal or the click, with
 # status 0; the settings file is byte for byte what it was (the close button
 # writes IniWindows=0 and nothing else); the end was not forced by the
-# deadline unless a mute server held the program; and the single-instance
-# lock is free: the next start runs.
+# deadline unless a mute server held the program; no lock file is left, and
+# the single-instance lock is free: the next start runs.
 # Usage: test_app_exits_xvfb.sh <margivo> <margivo-sampledb>
 set -eu
 
@@ -101,13 +103,7 @@ ini="$XDG_CONFIG_HOME/TempKZW/ConfigGadGet.Ini"
 closed_port=$(perl -MIO::Socket::INET -e '
   my $s = IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1", LocalPort => 0) or die;
   print $s->sockport, "\n";')
-perl -MIO::Socket::INET -e '
-  $| = 1;
-  my $s = IO::Socket::INET->new(Listen => 16, LocalAddr => "127.0.0.1", LocalPort => 0,
-                                ReuseAddr => 1) or die;
-  print $s->sockport, "\n";
-  my @held;
-  while (my $c = $s->accept) { push @held, $c; }' >"$tmp/mute_port" &
+mute_listener "$tmp/mute_port" &
 mute_pid=$!
 wait_for 50 test -s "$tmp/mute_port" || fail "the mute server did not start"
 mute_port=$(head -n 1 "$tmp/mute_port")
@@ -168,6 +164,9 @@ ends_promptly() {
   app_pid=""
   [ "$status" -eq 0 ] || fail "ended with status $status"
   ! grep -q 'terminate called\|Segmentation\|Aborted' "$tmp/saida" || fail "crashed on the way out"
+  # No lock left behind, also by an end the deadline forced.
+  [ -z "$(ls "$XDG_RUNTIME_DIR" | grep '\.lock$')" ] ||
+    fail "a lock file was left: $(ls "$XDG_RUNTIME_DIR")"
   if [ "${1:-}" = forced ]; then
     grep -q 'encerramento forçado' "$tmp/saida" || fail "the deadline did not end it"
   else
@@ -191,7 +190,19 @@ lock_free() {
   cp "$tmp/ini.caso" "$ini"
 }
 
+# Whether the program has its handler of SIG$1 in place (the kernel's
+# record of the signals it catches): before that - the first tens of
+# milliseconds, while the system maps the libraries - a signal has its
+# default effect, which ends a process that has opened and written nothing
+# yet, but not with status 0.
+handles() {
+  case $1 in TERM) bit=16384 ;; INT) bit=2 ;; esac
+  mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$app_pid/status" 2>/dev/null)
+  [ -n "$mask" ] && [ $((0x$mask & bit)) -ne 0 ]
+}
+
 signal_and_check() {
+  wait_for "$start_wait" handles "$1" || fail "the program never took SIG$1 over"
   kill "-$1" "$app_pid"
   ends_promptly "${2:-}"
   ini_intact

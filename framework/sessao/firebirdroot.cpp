@@ -5,6 +5,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+#include "framework/base/sinais.h"
+
 #ifndef MARGIVO_FIREBIRD_ROOT
 #define MARGIVO_FIREBIRD_ROOT ""
 #endif
@@ -16,6 +26,35 @@ namespace {
 constexpr const char* kVariable = "FIREBIRD";
 
 #ifdef Q_OS_UNIX
+
+// The folders are named after the process that made them, so that a later
+// process can tell the folders of processes that are gone.
+QString prefixo() { return QDir::tempPath() + QStringLiteral("/margivo-firebird-"); }
+
+// Removes the folders whose process no longer runs: a process killed
+// outright (SIGKILL, a power cut) leaves its folder behind. A process of
+// another user is told apart from one that is gone (EPERM, not ESRCH).
+void removeRestosDeProcessosEncerrados() {
+  const QDir temp(QDir::tempPath());
+  const QStringList nomes =
+      temp.entryList({QStringLiteral("margivo-firebird-*-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& nome : nomes) {
+    const QString meio = nome.mid(int(std::strlen("margivo-firebird-")));
+    bool numero = false;
+    const qint64 pid = meio.section(u'-', 0, 0).toLongLong(&numero);
+    if (!numero || pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    QDir(temp.filePath(nome)).removeRecursively();
+  }
+}
+
+// The folder of this process, for the forced exit (which skips the
+// destructor); written once, before it is registered.
+char raizAoForcar[4096];
+
+void removeRaizAoForcar() {
+  if (raizAoForcar[0] != '\0') QDir(QFile::decodeName(raizAoForcar)).removeRecursively();
+}
 
 // Writes the root's firebird.conf and links the rest of the system root.
 bool monta(const QString& raiz, const QString& sistema) {
@@ -58,12 +97,18 @@ PrivateFirebirdRoot::PrivateFirebirdRoot(const QString& sistema) {
     if (qEnvironmentVariableIsSet(kVariable) || sistema.isEmpty() ||
         !QFileInfo::exists(sistema + QStringLiteral("/firebird.conf")))
       return;
-    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                               QStringLiteral("/margivo-firebird-XXXXXX"));
+    removeRestosDeProcessosEncerrados();
+    auto dir = std::make_unique<QTemporaryDir>(prefixo() + QString::number(::getpid()) +
+                                               QStringLiteral("-XXXXXX"));
     if (!dir->isValid() || !monta(dir->path(), sistema)) return;
     if (!qputenv(kVariable, QFile::encodeName(dir->path()))) return;
     dir_ = std::move(dir);
     active_ = true;
+    const QByteArray caminho = QFile::encodeName(dir_->path());
+    if (caminho.size() < qsizetype(sizeof raizAoForcar)) {
+      std::memcpy(raizAoForcar, caminho.constData(), size_t(caminho.size()) + 1);
+      atForcedExit(&removeRaizAoForcar);
+    }
   } catch (...) {
     // Out of memory while building a few paths: run on the system root.
   }

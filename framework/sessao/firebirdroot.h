@@ -32,14 +32,17 @@ class PrivateFirebirdRoot {
   // none was found.
   static QString systemRoot();
 
-  // Makes the root in a private temporary directory and sets FIREBIRD to
+  // Removes the folders of earlier processes that are no longer running,
+  // then makes the root in a private temporary directory named after this
+  // process and sets FIREBIRD to
   // it, unless FIREBIRD is already set (a root chosen by the user wins) or
   // `systemRoot` holds no firebird.conf. Never throws: on any failure the
   // environment is left as it was and the library uses the system root.
   // REQUIRES: no call into the Firebird client library has been made yet in
   // this process (the library reads its configuration once).
   explicit PrivateFirebirdRoot(const QString& systemRoot = PrivateFirebirdRoot::systemRoot());
-  // Puts FIREBIRD back as it was and removes the directory.
+  // Puts FIREBIRD back as it was and removes the directory. A process that
+  // the shutdown deadline ends (sinais.h) removes it on the way out too.
   ~PrivateFirebirdRoot();
   PrivateFirebirdRoot(const PrivateFirebirdRoot&) = delete;
   PrivateFirebirdRoot& operator=(const PrivateFirebirdRoot&) = delete;

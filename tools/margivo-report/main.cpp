@@ -2,11 +2,17 @@
 #include <csignal>
 #include <cstdio>
 
+#include "framework/base/sinais.h"
 #include "framework/sessao/firebirdroot.h"
 #include "gadget/identidade.h"
 #include "tools/margivo-report/relatorio.h"
 
 int main(int argc, char* argv[]) {
+  // First: a signal from here on ends the run through the program (its
+  // statement stopped, its private folder removed, an "interrupted" status),
+  // and the database client's own handlers, installed at its first use,
+  // are put back by the database layer.
+  margivo::installShutdownSignals(margivo::ForcedExitStatus::SignalNumber);
 #ifdef SIGPIPE
   // A reader that closes the pipe early makes the write fail with EPIPE,
   // which is reported, instead of ending the tool without a word. (Windows
@@ -19,5 +25,9 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QString::fromLatin1(margivo::kNomeRelatorio));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(margivo::VERSAO_GADGET));
   const int status = margivo::relatorio::executar(QCoreApplication::arguments(), stdout, stderr);
-  return margivo::relatorio::fechaSaida(stdout, stderr, status);
+  const int final = margivo::relatorio::fechaSaida(stdout, stderr, status);
+  // A run a signal asked to end is never a success, whatever it printed.
+  if (const int sinal = margivo::shutdownSignal(); sinal != 0)
+    return margivo::relatorio::statusInterrompido(stderr, sinal);
+  return final;
 }

@@ -7,14 +7,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <thread>
 
 #include "framework/base/inifile.h"
 #include "framework/base/regional.h"
+#include "framework/base/shutdown.h"
 #include "framework/db/database.h"
 #include "framework/db/fbclient.h"
 #include "framework/db/query.h"
@@ -130,7 +135,10 @@ std::optional<Pedido> leArgumentos(const QStringList& argumentos, std::FILE* sai
       "  2  uso incorreto ou configuração inválida: opção ou valor desconhecido, arquivo\n"
       "     de configuração ausente ou ilegível, chave do banco de dados faltando,\n"
       "     Periodo ou Protocolo inválido, DataInicial depois de DataFinal, filial\n"
-      "     (Empresa ou --empresa) não cadastrada."));
+      "     (Empresa ou --empresa) não cadastrada;\n"
+      "  128 + N  interrompido pelo sinal N (143: SIGTERM, 130: SIGINT, 129: SIGHUP).\n"
+      "\n"
+      "Um servidor que aceita a conexão e não responde é abandonado após 20 s."));
   const QCommandLineOption config(
       QStringLiteral("config"),
       QStringLiteral("Arquivo de configuração (padrão: %1).").arg(CaminhoArquivoConfig()),
@@ -469,12 +477,43 @@ int buscaItens(TConexao& conexao, TConfig& config, const QDate& hoje) {
   return linhas;
 }
 
+// Stops the statement running on the connection (and the attempts of an
+// attach) once the end of the run is asked for by a signal: the refresh then
+// fails at once and the run ends.
+class VigiaDoFim {
+ public:
+  explicit VigiaDoFim(TConexao& conexao)
+      : vigia_([this, &conexao] {
+          while (sleepUnlessShutdown(std::chrono::hours(1), &terminado_)) {
+          }
+          if (!terminado_) conexao.interrupt();
+        }) {}
+  ~VigiaDoFim() {
+    terminado_ = true;
+    vigia_.join();
+  }
+  VigiaDoFim(const VigiaDoFim&) = delete;
+  VigiaDoFim& operator=(const VigiaDoFim&) = delete;
+
+ private:
+  std::atomic<bool> terminado_{false};
+  std::thread vigia_;
+};
+
+// Thrown from the refresh's progress when the end is asked for.
+struct Interrompida : std::exception {
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
 // The run itself; executar() adds what a failed write of the output means.
 int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
   bool json = false;
   // Reports a failure on stderr and, with JSON, on stdout. A stderr that
-  // takes nothing leaves the status alone to tell.
+  // takes nothing leaves the status alone to tell. Once a signal asked for
+  // the end, what failed failed because of it: nothing is reported here
+  // (main() says that the run was interrupted).
   const auto relata = [&](const QString& mensagem, int status) {
+    if (shutdownRequested()) return kInterrompido;
     try {
       escreve(erros, mensagem.toUtf8() + '\n');
     } catch (const FalhaEscrita&) {
@@ -500,6 +539,8 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
     // the libraries looked for.
     firebirdMaster();
     TConexao conexao;
+    const VigiaDoFim vigia(conexao);
+    if (shutdownRequested()) return kInterrompido;
     conecta(conexao, config);
 
     // The statements counted from here on, for --timing.
@@ -528,12 +569,14 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
     TCicloAtualizacao ciclo(conexao);
     int status = kSucesso;
     for (int vez = 1; vez <= pedido->atualizacoes; ++vez) {
+      if (shutdownRequested()) return kInterrompido;
       if (vez > 1) {
         // A local database file is held only during a refresh (the
         // refresh attaches and detaches it), so another process can write
         // to it meanwhile.
-        if (pedido->intervalo > 0)
-          QThread::usleep(static_cast<unsigned long>(pedido->intervalo * 1e6));
+        if (pedido->intervalo > 0 && !sleepUnlessShutdown(std::chrono::milliseconds(
+                                         static_cast<std::int64_t>(pedido->intervalo * 1000))))
+          return kInterrompido;
         cronometro.restart();
         antes = conexao.getBancoDados()->stats();
       }
@@ -558,10 +601,11 @@ int executa(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) {
       opcoes.incremental = pedido->incremental;
       try {
         std::optional<Progresso> progresso;
-        if (isatty(fileno(erros))) {
-          progresso.emplace(erros);
-          opcoes.progresso = [&progresso](int feitas, int total) { (*progresso)(feitas, total); };
-        }
+        if (isatty(fileno(erros))) progresso.emplace(erros);
+        opcoes.progresso = [&progresso](int feitas, int total) {
+          if (shutdownRequested()) throw Interrompida{};
+          if (progresso) (*progresso)(feitas, total);
+        };
         ciclo.atualiza(config, pedido->hoje, resultado, opcoes);
         if (progresso) progresso->fim();
         informaTempo(resultado.incremental ? QStringLiteral("incremental")
@@ -622,6 +666,18 @@ int executar(const QStringList& argumentos, std::FILE* saida, std::FILE* erros) 
     }
     return kFalhaAtualizacao;
   }
+}
+
+int statusInterrompido(std::FILE* erros, int sinal) {
+  const char* nome = sinal == SIGTERM ? "SIGTERM" : sinal == SIGINT ? "SIGINT" : "SIGHUP";
+  std::fputs(QStringLiteral("Interrompido pelo sinal %1 (%2): o relatório pode estar incompleto.\n")
+                 .arg(sinal)
+                 .arg(QLatin1String(nome))
+                 .toUtf8()
+                 .constData(),
+             erros);
+  std::fflush(erros);
+  return kInterrompido + sinal;
 }
 
 int fechaSaida(std::FILE* saida, std::FILE* erros, int status) {

@@ -30,7 +30,10 @@
 // then that of the failure.
 //
 // Exit status: 0 success; 1 the refresh failed or the report could not be
-// written out whole; 2 bad usage or bad settings (the constants below).
+// written out whole; 2 bad usage or bad settings; 128 + N ended by signal N
+// (the constants below). A signal at any moment ends the run promptly: the
+// statement running is stopped, and the run is never reported as a success
+// nor as a failure of the database.
 #pragma once
 
 #include <QStringList>
@@ -49,6 +52,14 @@ inline constexpr int kUsoIncorreto = 2;
 // Bad settings, reported like bad usage: the settings file missing or
 // unreadable, a database key missing, a value the refresh cannot use.
 inline constexpr int kConfiguracaoInvalida = 2;
+// Ended by a signal (SIGTERM, SIGINT, SIGHUP): 128 + the signal's number,
+// as a shell reports it (143, 130, 129); executar() returns this stand-in
+// and main() puts the signal's number in (statusInterrompido).
+inline constexpr int kInterrompido = 128;
+
+// The status and the line on `erros` of a run that signal `sinal` ended,
+// whatever it had printed: never a success.
+int statusInterrompido(std::FILE* erros, int sinal);
 
 // Runs the tool with `argumentos` (program name first): the report goes to
 // `saida`, errors (and progress, when `erros` is a terminal) to `erros`; with

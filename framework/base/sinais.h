@@ -20,7 +20,8 @@
 // kShutdownDeadlineMs to leave. A thread waiting on a network that does not
 // answer (an attach to a server that accepts and then says nothing) can be
 // stopped no other way, so when the deadline passes the process ends at
-// once, with status 0, saying so on stderr. Nothing is left half-written by
+// once, with the status installShutdownSignals was given, saying so on
+// stderr, after the cleanups registered with atForcedExit. Nothing is left half-written by
 // that: the files the program writes are replaced whole or not at all, and
 // nothing is written after the end was asked for.
 #pragma once
@@ -29,11 +30,28 @@ namespace margivo {
 
 inline constexpr int kShutdownDeadlineMs = 1200;
 
-// Installs the handler (it only sets a flag, writes a byte into a pipe and
-// starts the deadline) and the thread that keeps the deadline. POSIX: the
-// three signals; elsewhere only the deadline. REQUIRES: called first thing in
-// main(), before any database is attached.
-void installShutdownSignals();
+// The status of a process the deadline ends: the gadget's is 0 (a panel
+// told to close has ended normally); the report tool's is 128 + the number
+// of the signal that asked for the end, as a shell reports a process a
+// signal ended, so that a script never takes it for a success.
+enum class ForcedExitStatus { Zero, SignalNumber };
+
+// Installs the handler (it only sets a flag, records the signal, writes a
+// byte into a pipe and starts the deadline) and the thread that keeps the
+// deadline. POSIX: the three signals; elsewhere only the deadline.
+// REQUIRES: called first thing in main(), before any database is attached.
+void installShutdownSignals(ForcedExitStatus status = ForcedExitStatus::Zero);
+
+// The signal that asked for the end (SIGTERM, SIGINT, SIGHUP); 0 while none
+// has.
+int shutdownSignal() noexcept;
+
+// Adds `cleanup` to what the deadline does before it ends the process: what
+// a normal end removes through destructors (a lock file, a private
+// temporary folder). It runs on the deadline's thread while the others may
+// still run, so it touches only what it owns; it must not throw. At most
+// eight; later ones are ignored.
+void atForcedExit(void (*cleanup)()) noexcept;
 
 // Ends the event loops when the handler has run. POSIX only.
 // REQUIRES: installShutdownSignals was called; the application exists.

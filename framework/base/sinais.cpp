@@ -1,6 +1,7 @@
-#include "app/sinais.h"
+#include "framework/base/sinais.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -39,11 +40,11 @@ void sleepMs(int ms) {
   while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
 }
-void exitNow() {
+void exitNow(int status) {
   static const char kNotice[] =
       "margivo: encerramento forçado: uma operação não terminou a tempo (rede sem resposta?)\n";
   [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
-  ::_exit(0);
+  ::_exit(status);
 }
 #else
 // Never destroyed: its thread may still wait on it while the process ends.
@@ -51,15 +52,23 @@ std::binary_semaphore& deadlineStart = *new std::binary_semaphore(0);
 void postDeadlineStart() { deadlineStart.release(); }
 void waitForDeadlineStart() { deadlineStart.acquire(); }
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-void exitNow() {
+void exitNow(int status) {
   std::fputs("margivo: encerramento forçado: uma operação não terminou a tempo\n", stderr);
   std::fflush(stderr);
-  std::_Exit(0);
+  std::_Exit(status);
 }
 #endif
 
 std::atomic<bool> deadlineStarted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> endingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+ForcedExitStatus forcedStatus = ForcedExitStatus::Zero;
+
+// What the deadline runs before it ends the process.
+constexpr int kMaxCleanups = 8;
+std::atomic<void (*)()> cleanups[kMaxCleanups];
+std::atomic<int> cleanupCount{0};
 
 // Async-signal-safe: atomics and a semaphore post.
 void startDeadline() {
@@ -71,15 +80,22 @@ void keepDeadline() {
   waitForDeadlineStart();
   sleepMs(kShutdownDeadlineMs);
   // Still here: something the program cannot stop holds it.
-  exitNow();
+  const int count = std::min(cleanupCount.load(), kMaxCleanups);
+  for (int i = 0; i < count; ++i) {
+    if (void (*cleanup)() = cleanups[i].load()) cleanup();
+  }
+  const int signal = endingSignal.load();
+  exitNow(forcedStatus == ForcedExitStatus::SignalNumber && signal != 0 ? 128 + signal : 0);
 }
 
 #ifndef _WIN32
 // The handler writes a byte into a pipe; the event loop reads it.
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
+void onSignal(int signal) {
   const int savedErrno = errno;
+  int none = 0;
+  endingSignal.compare_exchange_strong(none, signal);
   startDeadline();
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
@@ -89,10 +105,11 @@ void onSignal(int) {
 
 }  // namespace
 
-void installShutdownSignals() {
+void installShutdownSignals(ForcedExitStatus status) {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  forcedStatus = status;
 #ifndef _WIN32
   if (::sem_init(&deadlineStart, 0, 0) != 0) return;
 #endif
@@ -126,5 +143,12 @@ void endEventLoopsOnSignal() {
 }
 
 void startShutdownDeadline() { startDeadline(); }
+
+int shutdownSignal() noexcept { return endingSignal.load(); }
+
+void atForcedExit(void (*cleanup)()) noexcept {
+  const int slot = cleanupCount.fetch_add(1);
+  if (slot < kMaxCleanups) cleanups[slot].store(cleanup);
+}
 
 }  // namespace margivo
