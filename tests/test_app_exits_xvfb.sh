@@ -5,7 +5,8 @@
 #   idle after its first refresh                      SIGTERM
 #   refreshing a large database (its up-front loads)  the close button; SIGTERM
 #   connecting to a port nobody listens on            SIGTERM in the pauses
-#   connecting to a server that accepts and is mute   SIGTERM (the deadline)
+#   connecting to a server that accepts and is mute   SIGTERM (the deadline), once the
+#                                                     window that says so shows
 #   a box open: the start-up's settings error, the    SIGTERM
 #   first activation's, a refresh's error, the
 #   failed connection's
@@ -148,6 +149,7 @@ start_app() {
 
 app_window() { xdotool search --onlyvisible --name '^Form1$'; }
 box_window() { xdotool search --onlyvisible --name '^margivo$'; }
+connecting_window() { xdotool search --onlyvisible --name '^Margivo: conectando$'; }
 refreshed() { grep -q '^Captura: ' "$tmp/saida"; }
 
 # The process ends within 2 s of now, with status 0, by itself (not by the
@@ -286,7 +288,8 @@ connecting_refused() {
 connecting_mute() {
   write_ini R "127.0.0.1/$mute_port" /dados/erp.fdb masterkey
   start_app
-  sleep 0.5
+  # The screen stays alive while the attach waits, and says what it waits on.
+  wait_for "$start_wait" connecting_window || fail "nothing showed that it was connecting"
   signal_and_check TERM forced
 }
 

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -17,9 +19,11 @@
 #include <thread>
 
 #include "framework/base/shutdown.h"
+#include "framework/db/database.h"
 #include "framework/gui/inicializacao.h"
 #include "framework/sessao/conexao.h"
 #include "framework/sessao/config.h"
+#include "tests/support/mutelistener.h"
 #include "tests/support/testdb.h"
 #include "tests/test_gadget_apoio.h"
 
@@ -109,6 +113,51 @@ TEST_F(Inicio, ConexaoQueNaoSeFaz) {
   EXPECT_NE(inic->codigoDeSaida(), 0);
   EXPECT_EQ(inic->getConexao(), nullptr);
   EXPECT_EQ(home_.readIni(), antes) << "the defaults are not written";
+}
+
+// A server that takes the connection and never answers: the screen's thread
+// keeps its events going meanwhile, a window says within a second what is
+// being connected to, and the bounded wait ends in the failed connection's
+// box, naming the server and port, with that window gone.
+TEST_F(Inicio, ConexaoAUmServidorMudoMostraQueConectaSemPararATela) {
+  const test::MuteListener mudo;
+  ASSERT_NE(mudo.port(), 0);
+  home_.writeIniText(QStringLiteral("[Configuracoes]\nLocRem=R\nProtocolo=0\n"
+                                    "Servidor=127.0.0.1/%1\nCaminhoBanco=/dados/erp.fdb\n"
+                                    "Usuario=SYSDBA\nSenha=masterkey\n")
+                         .arg(mudo.port()));
+  // Runs only if the screen's thread runs its events during the attempt.
+  bool vivo = false;
+  QString texto;
+  QTimer::singleShot(1000, [&] {
+    vivo = true;
+    for (QWidget* janela : QApplication::topLevelWidgets()) {
+      if (janela->objectName() != QLatin1String("ConectandoGadget") || !janela->isVisible())
+        continue;
+      if (auto* rotulo = janela->findChild<QLabel*>(QStringLiteral("TextoConectando")))
+        texto = rotulo->text();
+    }
+  });
+  bool janelaAoMostrar = true;
+  mensagens_.aoMostrar = [&] {
+    janelaAoMostrar = false;
+    for (QWidget* janela : QApplication::topLevelWidgets())
+      if (janela->objectName() == QLatin1String("ConectandoGadget") && janela->isVisible())
+        janelaAoMostrar = true;
+  };
+  const auto inic = inicia();
+  EXPECT_TRUE(vivo) << "the screen's thread was held by the connection";
+  EXPECT_TRUE(texto.startsWith(
+      QStringLiteral("Conectando ao banco de dados \"/dados/erp.fdb\" no servidor \"127.0.0.1\", "
+                     "porta %1")
+          .arg(mudo.port())))
+      << texto.toStdString();
+  EXPECT_EQ(inic->resultado(), TResultadoInicio::FalhaConexao);
+  ASSERT_EQ(mensagens_.lista.size(), 1u);
+  EXPECT_TRUE(mensagens_.lista[0].texto.contains(
+      QStringLiteral("não respondeu em %1 s").arg(Database::kConnectTimeoutSeconds)))
+      << mensagens_.textos();
+  EXPECT_FALSE(janelaAoMostrar) << "the connecting window stayed over the box";
 }
 
 TEST_F(Inicio, SecaoDoGadgetAusenteRecebeOsPadroesNaOrdem) {

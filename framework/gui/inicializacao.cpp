@@ -1,9 +1,17 @@
 #include "framework/gui/inicializacao.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <atomic>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "desktop/desktop.h"
 #include "framework/base/shutdown.h"
@@ -14,6 +22,74 @@
 #include "framework/sessao/mensagemerro.h"
 
 namespace margivo {
+
+namespace {
+
+// How long a connection may take before the window that says so shows: a
+// local file or a server nearby answer sooner, and nothing flashes by.
+constexpr int kMostraConexaoMs = 400;
+
+// Says what the start-up is connecting to while it waits, with a bar that
+// moves, so that a slow or silent server does not look like a program that
+// never started.
+class JanelaConectando final : public QWidget {
+ public:
+  explicit JanelaConectando(const QString& texto)
+      : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("ConectandoGadget"));
+    setWindowTitle(QStringLiteral("Margivo: conectando"));
+    auto* layout = new QVBoxLayout(this);
+    auto* rotulo = new QLabel(texto, this);
+    rotulo->setObjectName(QStringLiteral("TextoConectando"));
+    rotulo->setWordWrap(true);
+    layout->addWidget(rotulo);
+    auto* barra = new QProgressBar(this);
+    barra->setRange(0, 0);  // busy: the wait has no known length
+    barra->setTextVisible(false);
+    layout->addWidget(barra);
+    setFixedWidth(420);
+  }
+};
+
+// Runs `conecta` on a thread of its own while the screen's thread keeps its
+// events going, showing JanelaConectando after kMostraConexaoMs. Rethrows
+// what `conecta` threw. When the end of the program is asked for meanwhile,
+// `interrompe` is called and the thread is waited for: an attempt the
+// network holds ends at its own bounded wait, or the shutdown deadline ends
+// the process first.
+void conectaSemPararATela(const std::function<void()>& conecta,
+                          const std::function<void()>& interrompe, const QString& texto) {
+  std::atomic<bool> terminou{false};
+  std::exception_ptr erro;
+  QEventLoop espera;
+  std::thread trabalho([&] {
+    try {
+      conecta();
+    } catch (...) {
+      erro = std::current_exception();
+    }
+    terminou = true;
+    QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  std::unique_ptr<JanelaConectando> janela;
+  QTimer mostra;
+  mostra.setSingleShot(true);
+  QObject::connect(&mostra, &QTimer::timeout, [&] {
+    janela = std::make_unique<JanelaConectando>(texto);
+    janela->show();
+  });
+  mostra.start(kMostraConexaoMs);
+  // A signal ends every event loop (sinais.h); only the end of the program
+  // or of the attempt ends this wait.
+  while (!terminou && !shutdownRequested()) espera.exec();
+  mostra.stop();
+  janela.reset();
+  if (!terminou) interrompe();
+  trabalho.join();
+  if (erro) std::rethrow_exception(erro);
+}
+
+}  // namespace
 
 TInicializacao::TInicializacao(const QWidget& Form, const QString& SecaoIni,
                                const QString& SiglaGgt) {
@@ -77,7 +153,10 @@ void TInicializacao::Inicia(const QString& NomeForm, const QString& SecaoIni,
     FConexao = std::make_unique<TConexao>();
     FConexao->setConfiguracao(c.LocRem, c.Protocolo, c.Servidor, c.CaminhoBanco, c.Usuario,
                               c.Senha);
-    FConexao->conectarBanco();
+    TConexao* conexao = FConexao.get();
+    conectaSemPararATela([conexao] { conexao->conectarBanco(); },
+                         [conexao] { conexao->interrupt(); },
+                         QStringLiteral("Conectando a%1…").arg(descreveBanco(c)));
     conectado = true;
   } catch (const ClientLibraryError& erro) {
     FConexao.reset();

@@ -25,6 +25,11 @@
 //   the end of the program     nothing more shown (a box open    Interrompido: end at once,
 //   asked for meanwhile        is closed)                        status 0
 //   all well                   -                                 Sucesso: IniciandoGadget true
+// The connection is attempted on a thread of its own: the screen's thread
+// keeps its events going (a signal is seen at once), and a connection that
+// takes longer than a moment shows a window saying what it connects to, with
+// a busy bar, until it ends; a server that never answers is given up after
+// Database::kConnectTimeoutSeconds.
 // The file is written only on success (the defaults); a failure to write it
 // is reported in an error box and the start goes on with the settings in
 // memory.
