@@ -85,6 +85,12 @@ Motivo motivoDoBanco(const DatabaseError& e, const TConfig* config) {
                            "arquivo existe.")
                 .arg(arquivo)};
   }
+  if (f.check == DatabaseError::Check::NoAnswer && !f.attaching) {
+    return {QStringLiteral("o servidor parou de responder por %1 s e a conexão foi encerrada")
+                .arg(f.length),
+            QStringLiteral("A próxima atualização conecta de novo; se o erro continuar, confira "
+                           "se o servidor do banco de dados está funcionando e a rede.")};
+  }
   if (f.check == DatabaseError::Check::NoAnswer) {
     return {QStringLiteral("o servidor aceitou a conexão, mas não respondeu em %1 s").arg(f.length),
             QStringLiteral("Confira se o servidor do banco de dados está funcionando e se a rede "

@@ -10,20 +10,23 @@
 
 namespace margivo::test {
 
+// A socket listening on a free port of 127.0.0.1, in `fd` (-1 when none
+// could be made); returns the port, 0 on failure.
+inline int listenOnLoopback(int& fd) {
+  fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), size) != 0 ||
+      ::listen(fd, 16) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+    return 0;
+  return ntohs(addr.sin_port);
+}
+
 class MuteListener {
  public:
-  MuteListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof addr;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) != 0 ||
-        ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
-      return;
-    port_ = ntohs(addr.sin_port);
-  }
+  MuteListener() : port_(listenOnLoopback(fd_)) {}
   ~MuteListener() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -32,7 +35,7 @@ class MuteListener {
   int port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;  // before port_: the constructor fills it in first
   int port_ = 0;
 };
 
