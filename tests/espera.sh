@@ -24,3 +24,23 @@ mute_listener() {
     my @held;
     while (my $c = $s->accept) { push @held, $c; }' >"$1"
 }
+
+# A display of the test's own (Xvfb picks a free number and says which),
+# and the environment that points the programs at it, with private
+# configuration and runtime folders and the C locale, all under $1. Sets
+# xvfb_pid; fails when the server does not start ($1/xvfb.log says why).
+# -noreset: the server stays as it is when its last client leaves.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$1/display" 2>"$1/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 100 test -s "$1/display" || return 1
+  DISPLAY=:$(head -n 1 "$1/display")
+  export DISPLAY
+  unset WAYLAND_DISPLAY || true
+  export QT_QPA_PLATFORM=xcb
+  export XDG_CONFIG_HOME="$1/config"
+  export XDG_RUNTIME_DIR="$1/run"
+  mkdir -p "$XDG_CONFIG_HOME/TempKZW"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  export LC_ALL=C.UTF-8
+}

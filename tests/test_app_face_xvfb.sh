@@ -56,19 +56,7 @@ more_refreshes_than() { [ "$(refreshes)" -gt "$1" ]; }
 windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true; }
 window_count_is() { [ "$(windows | wc -l)" -eq "$1" ]; }
 
-# -noreset: the server stays as it is when its last client leaves.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-wait_for 100 test -s "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-DISPLAY=:$(head -n 1 "$tmp/display")
-export DISPLAY
-unset WAYLAND_DISPLAY || true
-export QT_QPA_PLATFORM=xcb
-export XDG_CONFIG_HOME="$tmp/config"
-export XDG_RUNTIME_DIR="$tmp/run"
-mkdir -p "$XDG_CONFIG_HOME/TempKZW"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export LC_ALL=C.UTF-8
+start_xvfb "$tmp" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 
 # The demo database; the panel at (100, 80), no periodic refresh within the
 # test's time, so that every refresh seen is one the test asked for.

@@ -45,19 +45,7 @@ fail() {
 . "$(dirname "$0")/espera.sh"
 
 # A display of our own.
-# -noreset: the server stays as it is when its last client leaves.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-wait_for 100 test -s "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-DISPLAY=:$(head -n 1 "$tmp/display")
-export DISPLAY
-unset WAYLAND_DISPLAY || true
-export QT_QPA_PLATFORM=xcb
-export XDG_CONFIG_HOME="$tmp/config"
-export XDG_RUNTIME_DIR="$tmp/run"
-mkdir -p "$XDG_CONFIG_HOME/TempKZW"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export LC_ALL=C.UTF-8
+start_xvfb "$tmp" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 
 # The demo database and a settings file for it; the panel at (100, 80).
 "$sampledb" create "$tmp/erp.fdb" --items 200 >"$tmp/sampledb.log" 2>&1 ||
