@@ -7,6 +7,7 @@
 #include "framework/base/regional.h"
 #include "framework/base/shutdown.h"
 #include "framework/base/sinais.h"
+#include "framework/db/database.h"
 #include "framework/gui/fontes.h"
 #include "framework/gui/inicializacao.h"
 #include "framework/sessao/firebirdroot.h"
@@ -18,6 +19,9 @@ int main(int argc, char* argv[]) {
   margivo::installShutdownSignals();
   // Before the database library starts: it reads its configuration once.
   const margivo::PrivateFirebirdRoot firebirdRoot;
+  // The client library's own signal handlers, put back before the
+  // application's threads start.
+  margivo::Database::primeClientSignals();
   // The panel is placed in absolute screen positions, which a Wayland
   // session does not grant its clients: run through XWayland.
   if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
@@ -113,8 +114,20 @@ void installShutdownSignals(ForcedExitStatus status) {
 #ifndef _WIN32
   if (::sem_init(&deadlineStart, 0, 0) != 0) return;
 #endif
-  // Detached: the process may end while it waits.
+    // Detached: the process may end while it waits. It never takes a signal
+    // (it starts with them blocked, and keeps them so): they go to the
+    // program's own threads.
+#ifndef _WIN32
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
   std::thread(keepDeadline).detach();
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#else
+  std::thread(keepDeadline).detach();
+#endif
 #ifndef _WIN32
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   struct sigaction action {};

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#ifndef _WIN32
+#include <pthread.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -135,6 +138,39 @@ Firebird::IAttachment* takeAttachment(detail::DatabaseImpl& impl) noexcept {
 }
 
 }  // namespace
+
+void Database::primeClientSignals() noexcept {
+#ifndef _WIN32
+  // No thread may take one of the signals while the library's handlers are
+  // in place: this one blocks them, the program's other threads (created
+  // with them blocked, or not yet created) never see them, and the library's
+  // threads started meanwhile inherit the block. A signal that comes in
+  // between waits, and reaches the program's handler once it is back.
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
+  if (::pthread_sigmask(SIG_BLOCK, &blocked, &before) != 0) return;
+  try {
+    Firebird::IProvider* provider = detail::master()->getDispatcher();
+    {
+      const KeepSignalHandlers keep;
+      Status status;
+      // No database has an empty name: the attach fails at once, and the
+      // library has set its handlers up on the way.
+      try {
+        if (Firebird::IAttachment* attachment = provider->attachDatabase(&status, "", 0, nullptr))
+          attachment->detach(&status);
+      } catch (const Firebird::FbException&) {
+      }
+    }
+    provider->release();
+  } catch (...) {
+    // No client library: the first real use says so.
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
+}
 
 Database::Database() : impl_(std::make_unique<detail::DatabaseImpl>()) {
   impl_->provider = detail::master()->getDispatcher();

@@ -153,6 +153,17 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // Lets the client library install its handlers of SIGINT and SIGTERM
+  // (it does so at its first attach, and they shut the library down from a
+  // thread of its own, which crashes a program that goes on or exits) and
+  // puts the program's back at once, with the signals held meanwhile: a
+  // signal at any later moment reaches only the program's handler. Loads
+  // the library; does nothing when it cannot be loaded (the first real use
+  // reports that). REQUIRES: called on the main thread at start, after the
+  // program's handlers are installed (sinais.h) and before any other
+  // thread that has the signals unblocked is started.
+  static void primeClientSignals() noexcept;
+
   // How long an attach through a server waits for the server's first
   // answer once the connection is accepted (the client's own default is
   // three minutes).

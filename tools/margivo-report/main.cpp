@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/base/sinais.h"
+#include "framework/db/database.h"
 #include "framework/sessao/firebirdroot.h"
 #include "gadget/identidade.h"
 #include "tools/margivo-report/relatorio.h"
@@ -21,6 +22,9 @@ int main(int argc, char* argv[]) {
 #endif
   // Before the database library starts: it reads its configuration once.
   const margivo::PrivateFirebirdRoot firebirdRoot;
+  // The client library's own signal handlers, put back before any thread of
+  // the run starts.
+  margivo::Database::primeClientSignals();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromLatin1(margivo::kNomeRelatorio));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(margivo::VERSAO_GADGET));
