@@ -10,6 +10,7 @@
 #include "framework/db/database.h"
 #include "framework/gui/fontes.h"
 #include "framework/gui/inicializacao.h"
+#include "framework/gui/mensagens.h"
 #include "framework/sessao/firebirdroot.h"
 #include "gadget/identidade.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(margivo::kNomePrograma));
+  margivo::setTituloMensagens(QString::fromLatin1(margivo::kTituloPrograma));
   // Qt's own texts ("Mostrar detalhes..." in the message boxes) in Brazilian
   // Portuguese: beside the program on Windows, Qt's folder on Linux.
   QTranslator traducaoQt;

@@ -27,6 +27,8 @@ inline constexpr const char* kDescricaoRentabilidade =
 inline constexpr const char* kNomeInstancia = "frmRentabilidade";
 // The program files' names.
 inline constexpr const char* kNomePrograma = "margivo";
+// The program's name as the user reads it: the title of its message boxes.
+inline constexpr const char* kTituloPrograma = "Margivo";
 inline constexpr const char* kNomeRelatorio = "margivo-report";
 
 }  // namespace margivo

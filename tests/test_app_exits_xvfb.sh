@@ -148,7 +148,7 @@ start_app() {
 }
 
 app_window() { xdotool search --onlyvisible --name '^Form1$'; }
-box_window() { xdotool search --onlyvisible --name '^margivo$'; }
+box_window() { xdotool search --onlyvisible --name '^Margivo$'; }
 connecting_window() { xdotool search --onlyvisible --name '^Margivo: conectando$'; }
 refreshed() { grep -q '^Captura: ' "$tmp/saida"; }
 

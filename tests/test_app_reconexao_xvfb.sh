@@ -77,7 +77,7 @@ refreshes() { grep -c '^Captura: ' "$tmp/saida" 2>/dev/null || true; }
 more_refreshes_than() { [ "$(refreshes)" -gt "$1" ]; }
 # The labels the face showed at the end of the last refresh, label=text.
 face() { awk '/^Captura: /{n++} n=='"$(refreshes)"' && /^Rótulo: /' "$tmp/saida" | sed 's/^Rótulo: //' | sort; }
-box_window() { xdotool search --onlyvisible --name '^margivo$'; }
+box_window() { xdotool search --onlyvisible --name '^Margivo$'; }
 double_click() {
   xdotool mousemove 250 180
   sleep 0.3
@@ -99,7 +99,7 @@ xdotool key --window "$box" Return 2>/dev/null || true
 # The key released, whatever xdotool met (see test_app_exits_xvfb.sh).
 xdotool keyup Return 2>/dev/null || true
 wait_for 300 more_refreshes_than "$antes" || fail "the failed refresh did not end"
-wait_for 100 sh -c "! xdotool search --onlyvisible --name '^margivo\$'" || fail "the box did not close"
+wait_for 100 sh -c "! xdotool search --onlyvisible --name '^Margivo\$'" || fail "the box did not close"
 [ "$(face)" = "$primeira" ] || fail "the face did not keep its figures: $(face)"
 echo "ok: the server stopped gives one box and the face keeps its figures"
 

@@ -16,7 +16,14 @@ GanchoMensagem& gancho() {
   return instancia;
 }
 
+QString& tituloMensagens() {
+  static QString instancia;
+  return instancia;
+}
+
 }  // namespace
+
+void setTituloMensagens(const QString& titulo) { tituloMensagens() = titulo; }
 
 void MostraMensagem(TipoMensagem tipo, const QString& texto, const QString& detalhes) {
   // The program is ending: nobody is there to read it.
@@ -30,7 +37,9 @@ void MostraMensagem(TipoMensagem tipo, const QString& texto, const QString& deta
   QMessageBox::Icon icone = QMessageBox::NoIcon;
   if (tipo == TipoMensagem::Aviso) icone = QMessageBox::Warning;
   if (tipo == TipoMensagem::Erro) icone = QMessageBox::Critical;
-  QMessageBox caixa(icone, QGuiApplication::applicationDisplayName(), texto, QMessageBox::Ok);
+  const QString titulo =
+      tituloMensagens().isEmpty() ? QGuiApplication::applicationDisplayName() : tituloMensagens();
+  QMessageBox caixa(icone, titulo, texto, QMessageBox::Ok);
   caixa.setObjectName(QStringLiteral("MensagemGadget"));
   if (!detalhes.isEmpty()) caixa.setDetailedText(detalhes);
   caixa.exec();

@@ -33,6 +33,10 @@ void MostraErro(std::exception_ptr erro);
 // Shows an error box with the message's text and its details.
 void mostraErro(const MensagemErro& mensagem);
 
+// The title of the boxes: the program's name as the user reads it
+// ("Margivo"). Until it is set, the application's display name.
+void setTituloMensagens(const QString& titulo);
+
 using GanchoMensagem =
     std::function<void(TipoMensagem tipo, const QString& texto, const QString& detalhes)>;
 // Replaces the box with `gancho` (an empty hook restores the box); returns
