@@ -58,6 +58,9 @@ void poeAntesDoTexto(TIndicadorFalha& marca, const TLabel& rotulo) {
   marca.setPosition({inicio - marca.width() - 3, area.center().y() - marca.height() / 2});
 }
 
+// The name line's design-time caption.
+constexpr const char* kTodasAsFiliais = "Todas as Filiais";
+
 // The work of a refresh ends early, by this, when the gadget goes away.
 struct AtualizacaoCancelada {};
 
@@ -184,7 +187,7 @@ TRentabilidade::TRentabilidade(TFormTransparente* AOwner) : TGadgetSimples(AOwne
   lblValorVendaCusto = rotulo(rrtCustVal, "lblValorVendaCusto");
   ConfigLabel(lblValorVendaCusto, segoe, semValor, 17, Negrito, 197, 20, 120, A::Fim, false, false);
   lblNomeFilial = rotulo(rtgPrincipal, "lblNomeFilial", kEstiloTitulo);
-  ConfigLabel(lblNomeFilial, tahoma, QStringLiteral("Todas as Filiais"), 12, 0, 0, 147, 359,
+  ConfigLabel(lblNomeFilial, tahoma, QString::fromLatin1(kTodasAsFiliais), 12, 0, 0, 147, 359,
               A::Centro, false, false);
   lblPeriodo = rotulo(rtgPrincipal, "lblPeriodo", kEstiloTitulo);
   ConfigLabel(lblPeriodo, tahoma, QString(), 12, 0, 0, 161, 359, A::Centro, false, false);
@@ -292,6 +295,12 @@ void TRentabilidade::IniciarGadget(QObject* Sender) {
   // meanwhile (the end of a drag).
   auto config = std::make_shared<TConfig>(*FConfig);
   auto resultado = std::make_shared<ResultadoAtualizacao>();
+  // Until a refresh has read the branch's name, the name line says which
+  // branch is being read: the design-time "Todas as Filiais" would claim
+  // every branch while one is configured.
+  if (!estadoAtualizacao().ultimoSucesso.isValid() && !config->Empresa.isEmpty() &&
+      lblNomeFilial->text() == QLatin1String(kTodasAsFiliais))
+    lblNomeFilial->setText(QStringLiteral("Filial %1").arg(config->Empresa.trimmed()));
   TConexao* conexao = FConexao;
   const QDate hoje = hoje_;
   if (!ciclo_) ciclo_ = std::make_shared<TCicloAtualizacao>(*FConexao);

@@ -280,6 +280,21 @@ TEST_F(Face, SemPedidosNoPeriodoTodasAsFigurasSaoZero) {
   EXPECT_EQ(gadget_->lblPeriodo->text(), "Período: Diário (14/02/2024)");
 }
 
+// While the first refresh reads, the name line names the branch being
+// read, not the design-time "Todas as Filiais"; the refresh then writes the
+// branch's name.
+TEST_F(Face, DuranteAPrimeiraAtualizacaoALinhaDoNomeDizAFilial) {
+  abre(pedido("01", "V", "100", "2024-02-10", "S", 0, 1000, 25) +
+       item("01", "V", "100", 1, "P1", "1", 10, 100));
+  ASSERT_EQ(gadget_->lblNomeFilial->text(), "Todas as Filiais");
+  gadget_->Atualiza(gadget_.get());
+  // The refresh's work goes on on its thread; its result comes back through
+  // this thread's events, which have not run yet.
+  EXPECT_EQ(gadget_->lblNomeFilial->text(), "Filial 01");
+  ASSERT_TRUE(Aguarda([&] { return !gadget_->atualizando(); }));
+  EXPECT_EQ(gadget_->lblNomeFilial->text(), "LOJA CENTRO");
+}
+
 // A branch the branches table lacks, and a period whose first day is after
 // its last: each says so on the face, never a blank name or bare zeros.
 TEST_F(Face, FilialNaoCadastradaEDatasInvertidasSaoDitasNaFace) {
@@ -550,20 +565,24 @@ TEST_F(Face, FalhaAntesDeQualquerAtualizacaoMostraTracosEsmaecidos) {
 TEST_F(Face, ACaixaTemOTextoParaOGerenteEOTextoDoBancoNosDetalhes) {
   abre(pedido("01", "V", "100", "2024-02-10", "S", 0, 1000, 25) +
        item("01", "V", "100", 1, "P1", "1", 10, 100) + "DROP TABLE VENDEND;\n");
-  QString texto, detalhes;
+  QString texto, detalhes, titulo;
   bool eraCaixa = false;
+  setTituloMensagens(QStringLiteral("Margivo"));
   QTimer vigia;
   QObject::connect(&vigia, &QTimer::timeout, [&] {
     auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (caixa == nullptr) return;
     eraCaixa = caixa->objectName() == "MensagemGadget";
+    titulo = caixa->windowTitle();
     texto = caixa->text();
     detalhes = caixa->detailedText();
     caixa->accept();
   });
   vigia.start(20);
   atualiza();
+  setTituloMensagens(QString());
   ASSERT_TRUE(eraCaixa);
+  EXPECT_EQ(titulo, "Margivo");
   EXPECT_TRUE(
       texto.startsWith("Não foi possível calcular a rentabilidade do pedido 100 (filial "
                        "01, tipo V), produto P1, ao ler \"comissão\": o banco não tem a "
