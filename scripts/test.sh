@@ -46,6 +46,23 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 # fork only to run it.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARGIVO_SANITIZE_THREAD=ON
 cmake --build build-tsan -j"$jobs" --target margivo_thread_tests
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp detect_deadlocks=0 die_after_fork=0" \
-  ctest --test-dir build-tsan -L threads --output-on-failure -j1
+# The sanitizer's runtime now and then fails to map its shadow memory again
+# in the middle of a long test program ("ThreadSanitizer failed to allocate
+# ... (errno: 12)", seen twice on this machine, in different programs, never
+# with a race): a program that failed that way, when no race was reported,
+# is run once more. A race fails the run at once.
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp detect_deadlocks=0 die_after_fork=0"
+tsan_log=build-tsan/ctest.log
+if ! ctest --test-dir build-tsan -L threads --output-on-failure -j1 >"$tsan_log" 2>&1; then
+  cat "$tsan_log"
+  if grep -q 'ThreadSanitizer failed to allocate' "$tsan_log" &&
+    ! grep -q 'ThreadSanitizer: data race\|ThreadSanitizer: lock-order\|ThreadSanitizer: thread leak' "$tsan_log"; then
+    echo "The thread sanitizer's runtime could not map its memory; running the failed programs again."
+    ctest --test-dir build-tsan --rerun-failed --output-on-failure -j1
+  else
+    exit 1
+  fi
+else
+  cat "$tsan_log"
+fi
 echo "All tests passed (optimised, address and thread sanitizer builds)."
