@@ -114,7 +114,7 @@ wait_for 300 shows_a_window || fail "margivo.exe showed no window"
 box=$(xdotool search --onlyvisible --classname '^margivo\.exe$' | head -n 1)
 [ "$(visible_windows)" = 1 ] || fail "margivo.exe shows $(visible_windows) windows, not only its message box"
 title=$(xdotool getwindowname "$box")
-[ "$title" = margivo ] || fail "the box's title is \"$title\""
+[ "$title" = Margivo ] || fail "the box's title is \"$title\", not \"Margivo\""
 geometry=$(xwininfo -id "$box" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}')
 # A moment for the box to paint itself, then the picture.
 sleep 1
