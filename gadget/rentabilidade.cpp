@@ -58,9 +58,6 @@ void poeAntesDoTexto(TIndicadorFalha& marca, const TLabel& rotulo) {
   marca.setPosition({inicio - marca.width() - 3, area.center().y() - marca.height() / 2});
 }
 
-// The name line's design-time caption.
-constexpr const char* kTodasAsFiliais = "Todas as Filiais";
-
 // The work of a refresh ends early, by this, when the gadget goes away.
 struct AtualizacaoCancelada {};
 

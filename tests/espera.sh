@@ -44,3 +44,19 @@ start_xvfb() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   export LC_ALL=C.UTF-8
 }
+
+# Starts the test's own server (scripts/fbserver.sh, $1; state in
+# $MARGIVO_FBSERVER_DIR) and reads its coordinates (server.env). A server
+# just stopped with clients attached may take a moment to let its port go:
+# up to three tries. Its output goes to $2; fails when it does not start.
+start_own_server() {
+  for _ in 1 2 3; do
+    if "$1" start >"$2" 2>&1; then
+      # shellcheck disable=SC1091
+      . "$MARGIVO_FBSERVER_DIR/server.env"
+      return 0
+    fi
+    sleep 2
+  done
+  return 1
+}

@@ -41,9 +41,7 @@ fail() {
 # wait_for TENTHS COMMAND...
 . "$(dirname "$0")/espera.sh"
 
-"$fbserver" start >"$tmp/server.out" 2>&1 || fail "the server did not start: $(cat "$tmp/server.out")"
-# shellcheck disable=SC1091
-. "$MARGIVO_FBSERVER_DIR/server.env"
+start_own_server "$fbserver" "$tmp/server.out" || fail "the server did not start: $(cat "$tmp/server.out")"
 port=$MARGIVO_FBSERVER_PORT
 # Outside the server's state directory, which a start makes anew.
 mkdir "$tmp/db"
@@ -103,17 +101,8 @@ wait_for 100 sh -c "! xdotool search --onlyvisible --name '^Margivo\$'" || fail 
 [ "$(face)" = "$primeira" ] || fail "the face did not keep its figures: $(face)"
 echo "ok: the server stopped gives one box and the face keeps its figures"
 
-# A server stopped with clients attached may take a moment to let its port go.
-started=""
-for _ in 1 2 3; do
-  if "$fbserver" start >"$tmp/server.out" 2>&1; then
-    started=1
-    break
-  fi
-  sleep 2
-done
-[ -n "$started" ] || fail "the server did not start again: $(cat "$tmp/server.out")"
-. "$MARGIVO_FBSERVER_DIR/server.env"
+start_own_server "$fbserver" "$tmp/server.out" ||
+  fail "the server did not start again: $(cat "$tmp/server.out")"
 [ "$MARGIVO_FBSERVER_PORT" = "$port" ] ||
   fail "the server came back on port $MARGIVO_FBSERVER_PORT, not $port: the test cannot go on"
 antes=$(refreshes)

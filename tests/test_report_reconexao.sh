@@ -36,9 +36,7 @@ fail() {
 # wait_for TENTHS COMMAND...
 . "$(dirname "$0")/espera.sh"
 
-"$fbserver" start >"$tmp/server.out" 2>&1 || fail "the server did not start: $(cat "$tmp/server.out")"
-# shellcheck disable=SC1091
-. "$MARGIVO_FBSERVER_DIR/server.env"
+start_own_server "$fbserver" "$tmp/server.out" || fail "the server did not start: $(cat "$tmp/server.out")"
 port=$MARGIVO_FBSERVER_PORT
 
 # Outside the server's state directory, which a start makes anew.
@@ -76,8 +74,8 @@ wait_for 600 sh -c "[ \$(grep -c lblNomeFilial '$tmp/saida') -ge 1 ]" || fail "n
 "$fbserver" stop >"$tmp/server.out" 2>&1 || fail "the server did not stop: $(cat "$tmp/server.out")"
 wait_for 600 sh -c "grep -q '\"error\"' '$tmp/saida'" || fail "no refresh failed with the server down"
 antes=$(figures)
-"$fbserver" start >"$tmp/server.out" 2>&1 || fail "the server did not start again: $(cat "$tmp/server.out")"
-. "$MARGIVO_FBSERVER_DIR/server.env"
+start_own_server "$fbserver" "$tmp/server.out" ||
+  fail "the server did not start again: $(cat "$tmp/server.out")"
 [ "$MARGIVO_FBSERVER_PORT" = "$port" ] ||
   fail "the server came back on port $MARGIVO_FBSERVER_PORT, not $port: the test cannot go on"
 # A refresh after the server is back shows figures again.

@@ -27,9 +27,9 @@ constexpr const char* kVariable = "FIREBIRD";
 
 #ifdef Q_OS_UNIX
 
-// The folders are named after the process that made them, so that a later
-// process can tell the folders of processes that are gone.
-QString prefixo() { return QDir::tempPath() + QStringLiteral("/margivo-firebird-"); }
+// The folders are named "<this>" + the process id + "-XXXXXX", so that a
+// later process can tell the folders of processes that are gone.
+constexpr QLatin1StringView kPrefixo("margivo-firebird-");
 
 // Removes the folders whose process no longer runs: a process killed
 // outright (SIGKILL, a power cut) leaves its folder behind. A process of
@@ -37,9 +37,9 @@ QString prefixo() { return QDir::tempPath() + QStringLiteral("/margivo-firebird-
 void removeRestosDeProcessosEncerrados() {
   const QDir temp(QDir::tempPath());
   const QStringList nomes =
-      temp.entryList({QStringLiteral("margivo-firebird-*-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+      temp.entryList({kPrefixo + QStringLiteral("*-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
   for (const QString& nome : nomes) {
-    const QString meio = nome.mid(int(std::strlen("margivo-firebird-")));
+    const QString meio = nome.mid(kPrefixo.size());
     bool numero = false;
     const qint64 pid = meio.section(u'-', 0, 0).toLongLong(&numero);
     if (!numero || pid <= 0 || pid == ::getpid()) continue;
@@ -98,8 +98,9 @@ PrivateFirebirdRoot::PrivateFirebirdRoot(const QString& sistema) {
         !QFileInfo::exists(sistema + QStringLiteral("/firebird.conf")))
       return;
     removeRestosDeProcessosEncerrados();
-    auto dir = std::make_unique<QTemporaryDir>(prefixo() + QString::number(::getpid()) +
-                                               QStringLiteral("-XXXXXX"));
+    auto dir =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kPrefixo +
+                                        QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     if (!dir->isValid() || !monta(dir->path(), sistema)) return;
     if (!qputenv(kVariable, QFile::encodeName(dir->path()))) return;
     dir_ = std::move(dir);

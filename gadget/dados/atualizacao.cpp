@@ -61,7 +61,7 @@ void TAtualizacaoRentabilidade::IniciarGadget(ResultadoAtualizacao& resultado,
   hojeDaAtualizacao_ = hojeFixo_.isValid() ? hojeFixo_ : QDate::currentDate();
   TConfig& config = *config_;
 
-  if (config.Empresa.isEmpty()) resultado.lblNomeFilial = QStringLiteral("Todas as Filiais");
+  if (config.Empresa.isEmpty()) resultado.lblNomeFilial = QString::fromLatin1(kTodasAsFiliais);
   {
     // The database in use for this refresh only: in local mode the file is
     // attached here and let go at the end, so between refreshes other

@@ -12,6 +12,10 @@
 
 namespace margivo {
 
+// The name line of a refresh that counts every branch (an empty Empresa),
+// and the face's caption there before any refresh.
+inline constexpr const char* kTodasAsFiliais = "Todas as Filiais";
+
 // What a refresh has to show. A label text that is empty (nullopt) was not
 // written by this refresh and keeps the text it had: every label after a
 // failure that came before it, and lblPeriodo for a `Periodo` outside 0-3.

@@ -10,9 +10,7 @@
 
 int main(int argc, char* argv[]) {
   // First: a signal from here on ends the run through the program (its
-  // statement stopped, its private folder removed, an "interrupted" status),
-  // and the database client's own handlers, installed at its first use,
-  // are put back by the database layer.
+  // statement stopped, its private folder removed, an "interrupted" status).
   margivo::installShutdownSignals(margivo::ForcedExitStatus::SignalNumber);
 #ifdef SIGPIPE
   // A reader that closes the pipe early makes the write fail with EPIPE,
